@@ -1,0 +1,6 @@
+#include "Commands.h"
+
+int cli::RunText(Args)
+{
+    return UsageError();
+}

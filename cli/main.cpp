@@ -1,0 +1,66 @@
+// korvalent-cli: the program's jobs from a script, through the same code as the window.
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "Commands.h"
+#include "PrivateDir.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: korvalent-cli COMMAND [ARGS]\n"
+    "\n"
+    "Commands:\n"
+    "  text [--raw] FILE            print an article's text (--raw: the Windows-1251 bytes\n"
+    "                               with CR LF, as the window's text pane gets them)\n"
+    "  contents DIR                 write DIR/index.htm with one link per article\n"
+    "  title [--raw] DIR NAME       print the link text of NAME's entry in DIR/index.htm\n"
+    "  retitle DIR NAME TITLE       give NAME's entry in DIR/index.htm the link text TITLE\n"
+    "\n"
+    "  --help                       print this text\n"
+    "  --version                    print the version\n"
+    "\n"
+    "Names and titles are taken and printed in UTF-8.\n";
+
+void Print(FILE* stream, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+}  // namespace
+
+int cli::UsageError()
+{
+    Print(stderr, kUsage);
+    return 2;
+}
+
+int main(int argc, char** argv)
+{
+    AfxInitProcess();
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty())
+        return cli::UsageError();
+
+    const std::string_view command = args.front();
+    const cli::Args rest = cli::Args(args).subspan(1);
+    if (command == "--help" || command == "-h") {
+        Print(stdout, kUsage);
+        return 0;
+    }
+    if (command == "--version") {
+        Print(stdout, "korvalent-cli 1.0.0.1\n");
+        return 0;
+    }
+    if (command == "text")
+        return cli::RunText(rest);
+    if (command == "contents")
+        return cli::RunContents(rest);
+    if (command == "title")
+        return cli::RunTitle(rest);
+    if (command == "retitle")
+        return cli::RunRetitle(rest);
+    return cli::UsageError();
+}

@@ -1,0 +1,194 @@
+#include "CFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CodePage.h"
+
+CFileException::CFileException(Cause cause, int nOsError, const CString& strFileName)
+    : m_cause(cause), m_lOsError(nOsError), m_strFileName(strFileName)
+{
+    m_what = codepage::ToUtf8(GetErrorMessage());
+}
+
+CFileException::Cause CFileException::CauseFromErrno(int nErrno)
+{
+    switch (nErrno) {
+    case ENOENT: return fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return badPath;
+    case EACCES:
+    case EPERM:
+    case EROFS: return accessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return diskFull;
+    case EISDIR: return notRegularFile;
+    case EEXIST: return fileExists;
+    case EIO: return hardIO;
+    default: return genericException;
+    }
+}
+
+CString CFileException::GetReason() const
+{
+    if (m_cause == notRegularFile && (m_lOsError == 0 || m_lOsError == EISDIR))
+        return m_lOsError == EISDIR ? "Is a directory" : "Not a regular file";
+    if (m_cause == badPath && m_lOsError == 0)
+        return "Invalid file name";
+    if (m_lOsError != 0)
+        return CString(std::strerror(m_lOsError));
+    return "Unknown error";
+}
+
+CString CFileException::GetErrorMessage() const
+{
+    return "\"" + m_strFileName + "\": " + GetReason();
+}
+
+const char* CFileException::what() const noexcept
+{
+    return m_what.c_str();
+}
+
+std::string AfxNativePath(const CString& strPath)
+{
+    return codepage::ToUtf8(strPath);
+}
+
+CFile::CFile(const CString& strPath, unsigned nOpenFlags)
+{
+    CFileException error;
+    if (!Open(strPath, nOpenFlags, &error))
+        throw error;
+}
+
+CFile::~CFile()
+{
+    Abort();
+}
+
+BOOL CFile::Open(const CString& strPath, unsigned nOpenFlags, CFileException* pError)
+{
+    Abort();
+    m_strFileName = strPath;
+
+    auto fail = [&](CFileException::Cause cause, int nErrno) {
+        if (pError)
+            *pError = CFileException(cause, nErrno, strPath);
+        return FALSE;
+    };
+
+    // A NUL byte would cut the name short and name another file.
+    if (strPath.IsEmpty() || strPath.Find('\0') >= 0)
+        return fail(CFileException::badPath, 0);
+
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    switch (nOpenFlags & 0x3) {
+    case modeWrite: flags |= O_WRONLY; break;
+    case modeReadWrite: flags |= O_RDWR; break;
+    default: flags |= O_RDONLY; break;
+    }
+    if (nOpenFlags & modeCreateNew) {
+        flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+    } else if (nOpenFlags & modeCreate) {
+        flags |= O_CREAT;
+        if (!(nOpenFlags & modeNoTruncate))
+            flags |= O_TRUNC;
+    }
+    // O_TRUNC must not touch what is not a regular file: open without it, check, then cut.
+    const bool truncate = (flags & O_TRUNC) != 0;
+    flags &= ~O_TRUNC;
+
+    const std::string native = AfxNativePath(strPath);
+    const int fd = ::open(native.c_str(), flags, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        return fail(CFileException::CauseFromErrno(err), err);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : 0;
+        ::close(fd);
+        return fail(CFileException::notRegularFile, err);
+    }
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(CFileException::CauseFromErrno(err), err);
+    }
+    // Regular files never block; clear the flag so reads and writes behave plainly.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_fd = fd;
+    return TRUE;
+}
+
+void CFile::ThrowErrno(int nErrno) const
+{
+    throw CFileException(CFileException::CauseFromErrno(nErrno), nErrno, m_strFileName);
+}
+
+unsigned CFile::Read(void* pBuffer, unsigned nCount)
+{
+    for (;;) {
+        const ssize_t n = ::read(m_fd, pBuffer, nCount);
+        if (n >= 0)
+            return static_cast<unsigned>(n);
+        if (errno != EINTR)
+            ThrowErrno(errno);
+    }
+}
+
+void CFile::Write(const void* pBuffer, unsigned nCount)
+{
+    const char* p = static_cast<const char*>(pBuffer);
+    while (nCount > 0) {
+        const ssize_t n = ::write(m_fd, p, nCount);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowErrno(errno);
+        }
+        if (n == 0)
+            ThrowErrno(ENOSPC);
+        p += n;
+        nCount -= static_cast<unsigned>(n);
+    }
+}
+
+void CFile::Sync()
+{
+    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+        ThrowErrno(errno);
+}
+
+unsigned long long CFile::GetLength() const
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        ThrowErrno(errno);
+    return static_cast<unsigned long long>(st.st_size);
+}
+
+void CFile::Close()
+{
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    m_fd = -1;
+    // On Linux the descriptor is gone even when close reports an error; do not retry.
+    if (::close(fd) != 0 && errno != EINTR)
+        ThrowErrno(errno);
+}
+
+void CFile::Abort()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The program's private directory: made once per process (mode 0700, under
+// $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp) and removed with its files at exit. Files that
+// one part of the program hands to another live here, never in the current directory,
+// which may be unwritable or shared.
+
+#include "CString.h"
+
+// The directory's path, made on the first call. Empty when no directory could be made.
+[[nodiscard]] const CString& AfxGetPrivateDir();
+// The path of a file in the private directory; empty when there is none.
+[[nodiscard]] CString AfxPrivateFilePath(const char* pszName);
+// Removes the directory and the files in it now (it is also removed at exit).
+void AfxRemovePrivateDir();
+
+// Process-wide settings of the program and the batch tool: a file size limit becomes a
+// write error (SIGXFSZ ignored).
+void AfxInitProcess();

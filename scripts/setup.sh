@@ -1,0 +1,48 @@
+# Shared set-up for scripts/run and scripts/test: installs the Debian packages that are
+# missing and configures and builds the project. Sourced, not run.
+
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+export LANG=C.UTF-8
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${KORVALENT_BUILD_DIR:-$top/build}
+
+# Installs every package of "$@" that dpkg does not know as installed.
+ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing missing Debian packages: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "error: packages are missing (${missing[*]}) and this is not root and sudo is not available." >&2
+            echo "Install them as root with: apt-get install ${missing[*]}" >&2
+            exit 1
+        fi
+        sudo=(sudo)
+    fi
+    if ! "${sudo[@]}" apt-get update -q; then
+        echo "error: apt-get update failed; cannot install: ${missing[*]}" >&2
+        exit 1
+    fi
+    if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+        echo "error: could not install: ${missing[*]}" >&2
+        exit 1
+    fi
+}
+
+build_packages=(ca-certificates cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev
+                libgtest-dev libgmock-dev libbenchmark-dev)
+
+configure_and_build() {
+    cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake --build "$build_dir" --parallel
+}
