@@ -1,0 +1,169 @@
+#include "Artwork.h"
+
+namespace res {
+
+namespace {
+
+// True when every row is exactly `width` colour characters: hex digits,
+// plus '.' where transparency is allowed.
+template <unsigned N>
+consteval bool validRows(const char* const (&rows)[N], unsigned width, bool transparent)
+{
+    for (const char* row : rows) {
+        unsigned n = 0;
+        for (; row[n] != '\0'; ++n) {
+            const char ch = row[n];
+            const bool hex = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
+            if (!hex && !(transparent && ch == '.'))
+                return false;
+        }
+        if (n != width)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Buttons, left to right: open folder, contents page with a lightning bolt,
+// page with a pencil, monitor with a globe, question mark.
+constexpr const char* const kToolbarBitmap[18] = {
+    "7777777777777777" "7777777777777777" "7777777777777777" "0000000000000000" "7777777777777777",
+    "7777777777777777" "7000000000777777" "7000000000777000" "0FFFFFFFFFFFFF80" "7777777777777777",
+    "7777777777777777" "70FFFFFFF0077777" "70FFFFFFF0070990" "0F88888888888880" "777777CCCC777777",
+    "7000077777777777" "70F88888F0707777" "70FFFFFFF0707910" "0F8444CCCC444F80" "77777CCCCCC77777",
+    "0BBBB07777777777" "70FFFFFFF0000777" "70F88888F00B7807" "0F844CAACCC44F80" "7777CCC44CCC7777",
+    "0BBBBB0000000077" "70FFFFFFFFFF0777" "70FFFFFFF0BB3077" "0F84CAAAAECC4F80" "7777CCC47CCC4777",
+    "0BFFFFFFFFFFB077" "70F9F444444F0777" "70F888880BB30777" "0F84CCAACCAC4F80" "777774447CCC4777",
+    "0BFBBBBBBBBBB077" "70FFFFFFFFF00000" "70FFFFF0BB300777" "0F84CCCACAAC4F80" "77777777CCC44777",
+    "0BF0000000000000" "70FFFFFFFF00BBB0" "70F8880BB30F0777" "0F844CCCCAC44F80" "7777777CCC447777",
+    "0BF0BBBBBBBBBBB0" "70F9F444400BBB00" "70FFF0BB30FF0777" "0F8444CCCC444F80" "7777777CC4477777",
+    "0B0BBBBBBBBBBB07" "70FFFFFF00BBB000" "70F80BB30FFF0777" "0F8FFFFFFFFFFF80" "7777777CC4777777",
+    "0B0BBBBBBBBBB307" "70FFFFFF0BBBBBB0" "70F07730FFFF0777" "0888888888888880" "7777777744777777",
+    "00BBBBBBBBBBB077" "70F9F4440000BB00" "70F0770FFFFF0777" "0000000000000000" "7777777CC7777777",
+    "00BBBBBBBBBB3077" "70FFFFFFF00BB007" "70F000FFFFFF0777" "7777708888077777" "7777777CC4777777",
+    "0333333333330777" "70FFFFFFF0BB0077" "70F88FFFFFFF0777" "7777000000007777" "7777777744777777",
+    "0000000000000777" "70FFFFFFF0B00777" "70FFFFFFFFFF0777" "7777077777807777" "7777777777777777",
+    "7777777777777777" "7000000000000777" "7000000000000777" "7777000000007777" "7777777777777777",
+    "7777777777777777" "7777777777777777" "7777777777777777" "7777777777777777" "7777777777777777",
+};
+
+// Open magazine: red heading and text on the left, a picture on the right.
+constexpr const char* const kAppIcon32[32] = {
+    "................................",
+    "................................",
+    "................................",
+    ".....0000000........0000000.....",
+    "...00FFFFFFF00....00FFFFFFF00...",
+    "..0FFFFFFFFFFF0..0FFFFFFFFFFF0..",
+    "..0FFFFFFFFFFF7007FFFFFFFFFFF0..",
+    "..0FFFFFFFFFFF7887444444444440..",
+    "000FF99999999F78874EEEEEEEEE4000",
+    "010FF99999999F78874EEEEEEBBE4010",
+    "010FFFFFFFFFFF78874EEEEEEBBE4010",
+    "010FFFFFFFFFFF78874EEEAAEEEE4010",
+    "010F888888888F78874EEAAAAEEA4010",
+    "010FFFFFFFFFFF78874AAAAAAAAA4010",
+    "010F888888888F78874AAAAAAAAA4010",
+    "010FFFFFFFFFFF788744444444444010",
+    "010F888888888F7887FFFFFFFFFFF010",
+    "010FFFFFFFFFFF7887FFFFFFFFFFF010",
+    "010F888888888F7887F888888888F010",
+    "010FFFFFFFFFFF7887FFFFFFFFFFF010",
+    "010F888888888F7887F888888888F010",
+    "010FFFFFFFFFFF7887FFFFFFFFFFF010",
+    "010F888888FFFF7887F888888FFFF010",
+    "010FFFFFFFFFFF7887FFFFFFFFFFF010",
+    "010FFFFFFFFFFF7887FFFFFFFFFFF010",
+    "0107777777777F7887F7777777777010",
+    "01000000000007788770000000000010",
+    "01111111111110088001111111111110",
+    "01111111111111100111111111111110",
+    "00000000000000000000000000000000",
+    "................................",
+    "................................",
+};
+
+// The same at 16x16.
+constexpr const char* const kAppIcon16[16] = {
+    "................",
+    "................",
+    "..0000....0000..",
+    ".0FFFF0..0FFFF0.",
+    ".0F999F78EEEEE0.",
+    ".0FFFFF78EEAAE0.",
+    ".08888878AAAAA0.",
+    ".0FFFFF78FFFFF0.",
+    ".08888878888880.",
+    ".0FFFFF78FFFFF0.",
+    ".0888FF78888FF0.",
+    ".0FFFFF78FFFFF0.",
+    ".0FFFFF78FFFFF0.",
+    ".00000078000000.",
+    ".01111100111110.",
+    ".00000000000000.",
+};
+
+// Sheet of text with a folded corner.
+constexpr const char* const kDocIcon32[32] = {
+    "................................",
+    ".....000000000000000............",
+    ".....0FFFFFFFFFFFFF00...........",
+    ".....0FFFFFFFFFFFFF070..........",
+    ".....0FFFFFFFFFFFFF0770.........",
+    ".....0FFF88888888FF07770........",
+    ".....0FFFFFFFFFFFFF077770.......",
+    ".....0FFFFFFFFFFFFF0777770......",
+    ".....0FFF888888FFFF00000000.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFF88888888888888FFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFF88888888888888FFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFF88888888888888FFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFF88888888888888FFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFF88888888888888FFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFF888888888FFFFFFFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0FFFFFFFFFFFFFFFFFFFF0.....",
+    ".....0000000000000000000000.....",
+    "................................",
+};
+
+// The same at 16x16.
+constexpr const char* const kDocIcon16[16] = {
+    "..00000000......",
+    "..0FFFFFF00.....",
+    "..0F8888F070....",
+    "..0FFFFFF0770...",
+    "..0F8888800000..",
+    "..0FFFFFFFFFF0..",
+    "..0F88888888F0..",
+    "..0FFFFFFFFFF0..",
+    "..0F88888888F0..",
+    "..0FFFFFFFFFF0..",
+    "..0F88888888F0..",
+    "..0FFFFFFFFFF0..",
+    "..0F88888FFFF0..",
+    "..0FFFFFFFFFF0..",
+    "..0FFFFFFFFFF0..",
+    "..000000000000..",
+};
+
+static_assert(validRows(kToolbarBitmap, 80, false));
+static_assert(validRows(kAppIcon32, 32, true));
+static_assert(validRows(kAppIcon16, 16, true));
+static_assert(validRows(kDocIcon32, 32, true));
+static_assert(validRows(kDocIcon16, 16, true));
+
+}  // namespace res
