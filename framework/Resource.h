@@ -70,7 +70,7 @@ struct ToolBarResource {
     UINT nID;
     int buttonWidth;
     int buttonHeight;
-    std::span<const UINT> slots;
+    std::span<const UINT> buttons;  // the slots, separators included
     BitmapResource bitmap;
 };
 

@@ -1,0 +1,230 @@
+#include "CControlBar.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "AfxWidget.h"
+#include "CFrameWnd.h"
+#include "QtText.h"
+#include "Resource.h"
+#include "ResourceImages.h"
+
+IMPLEMENT_DYNAMIC(CControlBar, CWnd)
+IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
+IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
+
+namespace {
+
+class CButtonCmdUI : public CCmdUI {
+public:
+    CButtonCmdUI(UINT nID, QAction* pAction) : CCmdUI(nID), m_pAction(pAction) {}
+    void Enable(BOOL bOn) override
+    {
+        CCmdUI::Enable(bOn);
+        if (m_pAction->isEnabled() != (bOn != FALSE))
+            m_pAction->setEnabled(bOn != FALSE);
+    }
+
+private:
+    QAction* m_pAction;
+};
+
+// The tooltip: the text after the first "\n", up to a further "\n".
+CString TooltipOf(UINT nID)
+{
+    const CString text = AfxLoadString(nID);
+    const int first = text.Find('\n');
+    if (first < 0)
+        return CString();
+    const int second = text.Find('\n', first + 1);
+    return second < 0 ? text.Mid(first + 1) : text.Mid(first + 1, second - first - 1);
+}
+
+}  // namespace
+
+CControlBar::~CControlBar()
+{
+    if (m_pDockSite)
+        m_pDockSite->RemoveControlBar(this);
+}
+
+void CControlBar::EnableDocking(DWORD dwDockStyle)
+{
+    m_dwDockStyle = dwDockStyle;
+    if (auto* pToolBar = qobject_cast<QToolBar*>(GetSafeHwnd())) {
+        Qt::ToolBarAreas areas;
+        if (dwDockStyle & CBRS_ALIGN_TOP)
+            areas |= Qt::TopToolBarArea;
+        if (dwDockStyle & CBRS_ALIGN_BOTTOM)
+            areas |= Qt::BottomToolBarArea;
+        if (dwDockStyle & CBRS_ALIGN_LEFT)
+            areas |= Qt::LeftToolBarArea;
+        if (dwDockStyle & CBRS_ALIGN_RIGHT)
+            areas |= Qt::RightToolBarArea;
+        pToolBar->setAllowedAreas(areas);
+    }
+}
+
+void CControlBar::OnUpdateCmdUI(CFrameWnd*)
+{
+}
+
+QWidget* CToolBar::CreateWidget(const CREATESTRUCT& cs, QWidget* pParent)
+{
+    auto* pToolBar = new AfxWidget<QToolBar>(pParent);
+    pToolBar->setObjectName(QStringLiteral("toolbar%1").arg(cs.x));
+    return pToolBar;
+}
+
+BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD, DWORD dwStyle, CRect, UINT nID)
+{
+    CFrameWnd* pFrame = pParentWnd ? pParentWnd->AsFrameWnd() : nullptr;
+    if (!pFrame || !Create(nullptr, nullptr, dwStyle, CRect(), pParentWnd, nID))
+        return FALSE;
+    auto* pToolBar = static_cast<QToolBar*>(GetSafeHwnd());
+    pToolBar->setMovable((dwStyle & CBRS_GRIPPER) != 0);
+    pToolBar->setFloatable(true);
+    // The bar stays where the user leaves it until the program ends; nothing shows it
+    // again once its floating window is closed.
+    pToolBar->toggleViewAction()->setVisible(false);
+    pFrame->GetMainWindow()->setContextMenuPolicy(Qt::PreventContextMenu);
+    pFrame->GetMainWindow()->addToolBar(Qt::TopToolBarArea, pToolBar);
+    m_pDockSite = pFrame;
+    pFrame->AddControlBar(this);
+    return TRUE;
+}
+
+BOOL CToolBar::LoadToolBar(UINT nIDResource)
+{
+    const ToolBarResource* pRes = AfxFindToolBar(nIDResource);
+    auto* pToolBar = static_cast<QToolBar*>(GetSafeHwnd());
+    if (!pRes || !pToolBar)
+        return FALSE;
+    const std::vector<QIcon> images = afx::ToolBarImages(*pRes);
+    pToolBar->setIconSize(QSize(pRes->buttonWidth, pRes->buttonHeight));
+    std::size_t nImage = 0;
+    const bool tooltips = (GetStyle() & CBRS_TOOLTIPS) != 0;
+    const bool flyby = (GetStyle() & CBRS_FLYBY) != 0;
+    for (const UINT nID : pRes->buttons) {
+        if (nID == ID_SEPARATOR) {
+            m_actions.push_back(pToolBar->addSeparator());
+            continue;
+        }
+        QAction* pAction = pToolBar->addAction(nImage < images.size() ? images[nImage] : QIcon(), QString());
+        ++nImage;
+        pAction->setData(nID);
+        const QString tip = afx::ToQString(TooltipOf(nID));
+        pAction->setToolTip(tooltips ? tip : QString());
+        pAction->setText(tip);
+        if (flyby)
+            pAction->setStatusTip(afx::ToQString(CFrameWnd::GetPrompt(nID)));
+        CFrameWnd* pFrame = m_pDockSite;
+        QObject::connect(pAction, &QAction::triggered, pAction, [pFrame, nID] { pFrame->ExecuteCommand(nID); });
+        m_actions.push_back(pAction);
+    }
+    return TRUE;
+}
+
+void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget)
+{
+    for (QAction* pAction : m_actions) {
+        if (pAction->isSeparator())
+            continue;
+        CButtonCmdUI ui(pAction->data().toUInt(), pAction);
+        if (!ui.DoUpdate(pTarget) || !ui.m_bEnableChanged)
+            ui.Enable(TRUE);
+    }
+}
+
+QAction* CToolBar::GetButtonAction(UINT nID) const
+{
+    for (QAction* pAction : m_actions) {
+        if (!pAction->isSeparator() && pAction->data().toUInt() == nID)
+            return pAction;
+    }
+    return nullptr;
+}
+
+int CToolBar::GetButtonCount() const
+{
+    return static_cast<int>(m_actions.size());
+}
+
+QWidget* CStatusBar::CreateWidget(const CREATESTRUCT&, QWidget* pParent)
+{
+    return new AfxWidget<QStatusBar>(pParent);
+}
+
+BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
+{
+    CFrameWnd* pFrame = pParentWnd ? pParentWnd->AsFrameWnd() : nullptr;
+    if (!pFrame || !CWnd::Create(nullptr, nullptr, dwStyle, CRect(), pParentWnd, nID))
+        return FALSE;
+    auto* pStatus = static_cast<QStatusBar*>(GetSafeHwnd());
+    pStatus->setSizeGripEnabled(true);
+    pFrame->GetMainWindow()->setStatusBar(pStatus);
+    m_pDockSite = pFrame;
+    pFrame->AddControlBar(this);
+    return TRUE;
+}
+
+BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
+{
+    auto* pStatus = static_cast<QStatusBar*>(GetSafeHwnd());
+    if (!pStatus)
+        return FALSE;
+    for (QLabel* pLabel : m_panes)
+        delete pLabel;
+    m_panes.clear();
+    m_ids.assign(lpIDArray, lpIDArray + nIDCount);
+    for (int i = 0; i < nIDCount; ++i) {
+        auto* pLabel = new QLabel(pStatus);
+        pLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (lpIDArray[i] == ID_SEPARATOR) {
+            pLabel->setText(afx::ToQString(AfxLoadString(AFX_IDS_IDLEMESSAGE)));
+            pStatus->addWidget(pLabel, 1);
+        } else {
+            // Wide enough for the indicator's text, which shows only while its lock is on.
+            const QString text = afx::ToQString(AfxLoadString(lpIDArray[i]));
+            pLabel->setMinimumWidth(pLabel->fontMetrics().horizontalAdvance(text) + 8);
+            pLabel->setAlignment(Qt::AlignCenter);
+            pStatus->addPermanentWidget(pLabel);
+        }
+        m_panes.push_back(pLabel);
+    }
+    OnUpdateCmdUI(m_pDockSite);
+    return TRUE;
+}
+
+void CStatusBar::SetPaneText(int nIndex, const CString& strText)
+{
+    if (nIndex >= 0 && nIndex < GetCount())
+        m_panes[static_cast<std::size_t>(nIndex)]->setText(afx::ToQString(strText));
+}
+
+CString CStatusBar::GetPaneText(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= GetCount())
+        return CString();
+    return afx::FromQString(m_panes[static_cast<std::size_t>(nIndex)]->text());
+}
+
+void CStatusBar::OnUpdateCmdUI(CFrameWnd*)
+{
+    const unsigned locks = AfxGetKeyLockState();
+    for (std::size_t i = 0; i < m_ids.size(); ++i) {
+        unsigned bit = 0;
+        switch (m_ids[i]) {
+        case ID_INDICATOR_CAPS: bit = 1; break;
+        case ID_INDICATOR_NUM: bit = 2; break;
+        case ID_INDICATOR_SCRL: bit = 4; break;
+        default: continue;
+        }
+        const CString text = (locks & bit) ? AfxLoadString(m_ids[i]) : CString();
+        if (afx::FromQString(m_panes[i]->text()) != text)
+            m_panes[i]->setText(afx::ToQString(text));
+    }
+}

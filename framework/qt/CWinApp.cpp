@@ -1,0 +1,307 @@
+#include "CWinApp.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QSettings>
+#include <QWidget>
+#include <unistd.h>
+
+#include "CFrameWnd.h"
+#include "CView.h"
+#include "CodePage.h"
+#include "MessageBox.h"
+#include "MessageBoxQt.h"
+#include "PrivateDir.h"
+#include "QtText.h"
+#include "Resource.h"
+
+IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
+IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+namespace {
+
+CWinApp* g_pApp = nullptr;
+
+}  // namespace
+
+CWinApp* AfxGetApp()
+{
+    return g_pApp;
+}
+
+void AfxEnableControlContainer()
+{
+}
+
+BOOL Enable3dControlsStatic()
+{
+    return TRUE;
+}
+
+CString AfxFullPath(const CString& strPath)
+{
+    if (strPath.IsEmpty() || strPath[0] == '/')
+        return strPath;
+    std::string cwd(4096, '\0');
+    if (!::getcwd(cwd.data(), cwd.size()))
+        return strPath;
+    cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+    std::optional<CString> dir = codepage::FromUtf8(cwd);
+    if (!dir)
+        return strPath;
+    return *dir + (dir->view().ends_with('/') ? "" : "/") + strPath;
+}
+
+CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
+                           const CRuntimeClass* pViewClass)
+    : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass)
+{
+}
+
+CString CDocTemplate::GetDocString(DocStringIndex index) const
+{
+    CString rest = AfxLoadString(m_nIDResource);
+    for (int i = 0; i < index; ++i) {
+        const int nl = rest.Find('\n');
+        if (nl < 0)
+            return CString();
+        rest = rest.Mid(nl + 1);
+    }
+    const int nl = rest.Find('\n');
+    return nl < 0 ? rest : rest.Left(nl);
+}
+
+CSingleDocTemplate::~CSingleDocTemplate()
+{
+    if (m_pFrame && m_pFrame->GetSafeHwnd())
+        m_pFrame->DestroyWindow();
+}
+
+void CSingleDocTemplate::SetDefaultTitle(CDocument* pDoc)
+{
+    CString title = GetDocString(docName);
+    if (title.IsEmpty())
+        title = AfxLoadString(AFX_IDS_UNTITLED);
+    pDoc->SetTitle(title);
+}
+
+CFrameWnd* CSingleDocTemplate::CreateNewFrame(CDocument* pDoc)
+{
+    auto* pFrame = dynamic_cast<CFrameWnd*>(m_pFrameClass->CreateObject());
+    if (!pFrame)
+        return nullptr;
+    CCreateContext context;
+    context.m_pCurrentDoc = pDoc;
+    context.m_pNewViewClass = m_pViewClass;
+    context.m_pNewDocTemplate = this;
+    if (!pFrame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW, nullptr, &context)) {
+        delete pFrame;
+        return nullptr;
+    }
+    return pFrame;
+}
+
+CDocument* CSingleDocTemplate::OpenDocumentFile(const CString* pPathName, BOOL bMakeVisible)
+{
+    bool bCreatedDoc = false;
+    if (!m_pOnlyDoc) {
+        auto* pDoc = dynamic_cast<CDocument*>(m_pDocClass->CreateObject());
+        if (!pDoc) {
+            AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC, MB_ICONWARNING);
+            return nullptr;
+        }
+        m_pOnlyDoc.reset(pDoc);
+        bCreatedDoc = true;
+    }
+    CDocument* pDoc = m_pOnlyDoc.get();
+
+    bool bCreatedFrame = false;
+    if (!m_pFrame || !m_pFrame->GetSafeHwnd()) {
+        m_pFrame = CreateNewFrame(pDoc);
+        if (!m_pFrame) {
+            AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC, MB_ICONWARNING);
+            if (bCreatedDoc)
+                m_pOnlyDoc.reset();
+            return nullptr;
+        }
+        bCreatedFrame = true;
+        QObject::connect(m_pFrame->GetSafeHwnd(), &QObject::destroyed, m_pFrame->GetSafeHwnd(),
+                         [this] { m_pFrame = nullptr; });
+    }
+
+    auto discardNewFrame = [&] {
+        if (bCreatedFrame && m_pFrame) {
+            m_pFrame->DestroyWindow();
+            m_pFrame = nullptr;
+        }
+    };
+
+    if (!pPathName) {
+        SetDefaultTitle(pDoc);
+        if (!pDoc->OnNewDocument()) {
+            discardNewFrame();
+            return nullptr;
+        }
+    } else {
+        switch (AfxOpenDocumentFile(*pDoc, *pPathName)) {
+        case OpenOutcome::AlreadyOpen:
+            m_pFrame->ActivateFrame();
+            return pDoc;
+        case OpenOutcome::Failed:
+            discardNewFrame();
+            if (m_pFrame)
+                m_pFrame->OnUpdateFrameTitle();
+            return nullptr;
+        case OpenOutcome::Opened:
+            break;
+        }
+    }
+
+    if (bCreatedFrame) {
+        AfxSetMainWnd(m_pFrame);
+        if (CWinApp* pApp = AfxGetApp())
+            pApp->m_pMainWnd = m_pFrame;
+    }
+    m_pFrame->InitialUpdateFrame(pDoc, bMakeVisible);
+    return pDoc;
+}
+
+void CCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL)
+{
+    if (bFlag || m_nShellCommand == FileOpen || m_bFileNameInvalid)
+        return;  // switches are not the program's; further parameters are ignored
+    if (std::optional<CString> name = codepage::FromUtf8(pszParam)) {
+        m_strFileName = *name;
+        m_nShellCommand = FileOpen;
+    } else {
+        m_bFileNameInvalid = true;
+        m_strFileName = CString(pszParam);
+    }
+}
+
+CWinApp::CWinApp(const char* lpszAppName) : m_pszAppName(lpszAppName)
+{
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+CString CWinApp::GetAppTitle() const
+{
+    return m_pszAppName ? CString(m_pszAppName) : AfxLoadString(AFX_IDS_APP_TITLE);
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
+
+BOOL CWinApp::OnIdle(LONG)
+{
+    if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) {
+        if (CFrameWnd* pFrame = m_pMainWnd->AsFrameWnd())
+            pFrame->OnIdleUpdateCmdUI();
+    }
+    return FALSE;
+}
+
+int CWinApp::Run()
+{
+    // "Idle" is when the event loop is about to wait for the next event.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, qApp,
+                     [this] { OnIdle(0); });
+    OnIdle(0);
+    QApplication::exec();
+    return ExitInstance();
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
+{
+    m_templates.emplace_back(pTemplate);
+}
+
+CDocument* CWinApp::OpenDocumentFile(const CString& strFileName)
+{
+    CDocTemplate* pTemplate = GetDocTemplate();
+    if (!pTemplate)
+        return nullptr;
+    const CString full = AfxFullPath(strFileName);
+    return pTemplate->OpenDocumentFile(&full);
+}
+
+void CWinApp::OnFileNew()
+{
+    if (CDocTemplate* pTemplate = GetDocTemplate())
+        pTemplate->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
+{
+    for (int i = 1; i < m_argc; ++i) {
+        const char* pszParam = m_argv[i];
+        const bool bFlag = pszParam[0] == '-';
+        rCmdInfo.ParseParam(bFlag ? pszParam + 1 : pszParam, bFlag, i + 1 == m_argc);
+    }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
+{
+    if (rCmdInfo.m_bFileNameInvalid) {
+        AfxMessageBox(AfxLoadString(AFX_IDP_FAILED_INVALID_PATH) + "\n" + rCmdInfo.m_strFileName, MB_ICONWARNING);
+        return FALSE;
+    }
+    switch (rCmdInfo.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr))
+            OnFileNew();
+        return m_pMainWnd != nullptr;
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(rCmdInfo.m_strFileName) != nullptr;
+    default:
+        return TRUE;
+    }
+}
+
+int AfxWinMain(int argc, char** argv)
+{
+    AfxInitProcess();
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
+        return 1;
+
+    // Qt's own dialogs keep a history of folders in the user's settings: keep them in the
+    // private directory, which goes at exit.
+    const CString privateDir = AfxGetPrivateDir();
+    if (!privateDir.IsEmpty()) {
+        const QString dir = afx::ToQString(privateDir);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
+    }
+
+    QApplication app(argc, argv);
+    afx::InstallMessageBoxes();
+    pApp->m_argc = argc;
+    pApp->m_argv = argv;
+
+    int code = 0;
+    if (pApp->InitInstance()) {
+        code = pApp->Run();
+    } else {
+        if (pApp->m_pMainWnd && pApp->m_pMainWnd->GetSafeHwnd())
+            pApp->m_pMainWnd->DestroyWindow();
+        pApp->ExitInstance();
+        code = 1;
+    }
+    pApp->m_pMainWnd = nullptr;
+    return code;
+}
