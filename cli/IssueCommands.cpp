@@ -1,16 +1,168 @@
+// contents, title and retitle: the issue commands of the window, from a script. They call the
+// same scan, page writer and correction as the window's left pane, so the pages are the same.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "CodePage.h"
 #include "Commands.h"
+#include "ContentsPage.h"
+#include "IssueFolder.h"
+#include "TitleCorrection.h"
 
-int cli::RunContents(Args)
+namespace {
+
+void Print(FILE* stream, std::string_view text)
 {
-    return UsageError();
+    std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-int cli::RunTitle(Args)
+void Complain(const std::string& utf8)
 {
-    return UsageError();
+    Print(stderr, "korvalent-cli: " + utf8 + "\n");
 }
 
-int cli::RunRetitle(Args)
+void Complain(const CString& message)
 {
-    return UsageError();
+    Complain(codepage::ToUtf8(message));
+}
+
+// A folder argument as the folder chooser would give it: without a trailing separator,
+// except for the root.
+std::optional<CString> FolderArgument(std::string_view utf8)
+{
+    std::optional<CString> folder = codepage::FromUtf8(utf8);
+    if (!folder) {
+        Complain("the folder name \"" + std::string(utf8) + "\" has no Windows-1251 form");
+        return std::nullopt;
+    }
+    while (folder->GetLength() > 1 && (*folder)[folder->GetLength() - 1] == issue::kPathSeparator)
+        folder->Delete(folder->GetLength() - 1);
+    if (folder->IsEmpty()) {
+        Complain(std::string("the folder name is empty"));
+        return std::nullopt;
+    }
+    return folder;
+}
+
+// An article name as the list shows it: one path component.
+std::optional<CString> NameArgument(std::string_view utf8)
+{
+    std::optional<CString> name = codepage::FromUtf8(utf8);
+    if (!name) {
+        Complain("the file name \"" + std::string(utf8) + "\" has no Windows-1251 form");
+        return std::nullopt;
+    }
+    if (name->Find(issue::kPathSeparator) >= 0) {
+        Complain("\"" + std::string(utf8) + "\" is a path; give the name of a file in the folder");
+        return std::nullopt;
+    }
+    return name;
+}
+
+// The working path after a double-click on the name in the folder's list.
+CString ArticlePath(const CString& strFolder, const CString& strName)
+{
+    return strFolder + issue::kPathSeparator + strName;
+}
+
+}  // namespace
+
+int cli::RunContents(Args args)
+{
+    if (args.size() != 1)
+        return UsageError();
+    const std::optional<CString> folder = FolderArgument(args[0]);
+    if (!folder)
+        return 1;
+
+    CString strPath = *folder;
+    const FileFindResult scan = issue::ScanFolder(strPath);
+    if (!scan.bFolderRead) {
+        Complain(issue::UnreadableFolderMessage(*folder, scan.strReason));
+        return 1;
+    }
+    if (scan.nUnmappable > 0)
+        Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
+
+    CString strMessage;
+    switch (issue::GenerateContents(strPath, scan.names, strMessage)) {
+    case issue::ContentsOutcome::NoNames:
+        Complain("no .htm files in \"" + codepage::ToUtf8(*folder) + "\": nothing written");
+        return 0;
+    case issue::ContentsOutcome::Written:
+        return 0;
+    case issue::ContentsOutcome::Failed:
+        break;
+    }
+    Complain(strMessage);
+    return 1;
+}
+
+int cli::RunTitle(Args args)
+{
+    bool bRaw = false;
+    if (!args.empty() && args[0] == "--raw") {
+        bRaw = true;
+        args = args.subspan(1);
+    }
+    if (args.size() != 2)
+        return UsageError();
+    const std::optional<CString> folder = FolderArgument(args[0]);
+    const std::optional<CString> name = folder ? NameArgument(args[1]) : std::nullopt;
+    if (!name)
+        return 1;
+
+    CString strPath = ArticlePath(*folder, *name);
+    const CString strKey = issue::BeginTitleCorrection(strPath);
+    const issue::LinkTextLookup found = issue::FindLinkText(strPath, strKey);
+    if (!found.bRead) {
+        Complain("Cannot read \"" + codepage::ToUtf8(strPath) + "\": " + codepage::ToUtf8(found.strReason) + ".");
+        return 1;
+    }
+    if (!found.bFound)
+        Complain("no entry for \"" + std::string(args[1]) + "\" in \"" + codepage::ToUtf8(strPath) + "\"");
+    if (bRaw)
+        Print(stdout, found.strText.view());
+    else
+        Print(stdout, codepage::ToUtf8(found.strText) + "\n");
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int cli::RunRetitle(Args args)
+{
+    if (args.size() != 3)
+        return UsageError();
+    const std::optional<CString> folder = FolderArgument(args[0]);
+    const std::optional<CString> name = folder ? NameArgument(args[1]) : std::nullopt;
+    if (!name)
+        return 1;
+    // As the title dialog takes what is typed: what has no Windows-1251 form becomes a
+    // numeric character reference.
+    const std::optional<CString> title = codepage::FromUtf8(args[2], codepage::Unmappable::NumericReference);
+    if (!title) {
+        Complain(std::string("the title is not valid UTF-8"));
+        return 1;
+    }
+
+    CString strPath = ArticlePath(*folder, *name);
+    const CString strKey = issue::BeginTitleCorrection(strPath);
+    const issue::RetitleResult result = issue::RetitlePage(strPath, strKey, *title);
+    switch (result.status) {
+    case issue::RetitleStatus::Written:
+        if (result.nEntries == 0)
+            Complain("no entry for \"" + std::string(args[1]) + "\" in \"" + codepage::ToUtf8(strPath) + "\"");
+        return 0;
+    case issue::RetitleStatus::NothingRead:
+        // An empty page has nothing to correct; a missing one is an error.
+        if (result.strMessage.IsEmpty())
+            return 0;
+        break;
+    case issue::RetitleStatus::ReadFailed:
+    case issue::RetitleStatus::WriteFailed:
+        break;
+    }
+    Complain(result.strMessage);
+    return 1;
 }

@@ -1,0 +1,33 @@
+#pragma once
+// The issue folder: the working path's last component, and the scan of the folder's
+// articles. The window's left pane and korvalent-cli both go through these.
+
+#include <vector>
+
+#include "CString.h"
+#include "FileFind.h"
+
+namespace issue {
+
+inline constexpr char kPathSeparator = '/';
+// Appended to the chosen folder by the scan: the separator and the articles' wildcard.
+inline constexpr const char* kScanPattern = "/*.htm";
+inline constexpr const char* kContentsPageName = "index.htm";
+
+// Everything after the path's last separator; the whole path when it has none.
+[[nodiscard]] CString LastComponent(const CString& strPath);
+// Replaces everything after the last separator by strName (the whole path when it has none).
+void ReplaceLastComponent(CString& strPath, const CString& strName);
+
+// The folder scan: appends kScanPattern to strPath (the folder, as the folder chooser gives
+// it) and searches for the articles. The result's names are the table, in order; names
+// without a Windows-1251 form are counted, not listed; a folder that cannot be read gives
+// no names and the system's reason.
+[[nodiscard]] FileFindResult ScanFolder(CString& strPath);
+
+// The one notice for names that could not be listed (nUnmappable > 0).
+[[nodiscard]] CString UnlistedNamesMessage(int nUnmappable);
+// The notice for a folder that could not be read: its path (without the pattern) and reason.
+[[nodiscard]] CString UnreadableFolderMessage(const CString& strFolder, const CString& strReason);
+
+}  // namespace issue

@@ -1,0 +1,136 @@
+#include "TitleCorrection.h"
+
+#include <memory>
+
+#include "CArchive.h"
+#include "IssueFolder.h"
+#include "SafeFile.h"
+#include "StringArray.h"
+
+namespace issue {
+
+namespace {
+
+constexpr int kArchiveBuffer = 4096;
+
+struct FreeArray {
+    void operator()(CString* pArray) const { FreeStringArray(pArray); }
+};
+using LineArray = std::unique_ptr<CString, FreeArray>;
+
+CString ReadFailure(const CString& strPagePath, const CString& strReason)
+{
+    return "Cannot read \"" + strPagePath + "\": " + strReason + ".";
+}
+
+}  // namespace
+
+std::optional<EntryLine> MatchEntryLine(const CString& strLine, const CString& strKey)
+{
+    if (strLine.Find(strKey) < 0)
+        return std::nullopt;
+    const int h = strLine.Find("href");
+    if (h < 0)
+        return std::nullopt;
+    const int d = strLine.Find('>', h);
+    if (d < 0)
+        return std::nullopt;
+    const int e = strLine.Find('<', d + 1);
+    if (e < 0)
+        return std::nullopt;
+    return EntryLine{d, e};
+}
+
+CString BeginTitleCorrection(CString& strPath)
+{
+    const CString strName = LastComponent(strPath);
+    ReplaceLastComponent(strPath, kContentsPageName);
+    return "\"" + strName;
+}
+
+LinkTextLookup FindLinkText(const CString& strPagePath, const CString& strKey)
+{
+    LinkTextLookup result;
+    CFile file;
+    CFileException error;
+    if (!file.Open(strPagePath, CFile::modeRead | CFile::shareExclusive, &error)) {
+        result.strReason = error.GetReason();
+        return result;
+    }
+    try {
+        CArchive ar(&file, CArchive::load, kArchiveBuffer);
+        CString strLine;
+        while (ar.ReadString(strLine)) {
+            if (const std::optional<EntryLine> entry = MatchEntryLine(strLine, strKey)) {
+                result.strText = strLine.Mid(entry->d + 1, entry->e - entry->d - 1);
+                result.bFound = true;
+            }
+        }
+    } catch (const CFileException& e) {
+        result.bFound = false;
+        result.strText.Empty();
+        result.strReason = e.GetReason();
+        return result;
+    }
+    result.bRead = true;
+    return result;
+}
+
+RetitleResult RetitlePage(const CString& strPagePath, const CString& strKey, const CString& strTitle)
+{
+    RetitleResult result;
+    const CString strReplacement = ">" + strTitle;
+
+    CFile file;
+    CFileException error;
+    if (!file.Open(strPagePath, CFile::modeRead | CFile::shareExclusive, &error)) {
+        result.strMessage = ReadFailure(strPagePath, error.GetReason());
+        return result;
+    }
+    LineArray lines;
+    int n = 0;
+    try {
+        CArchive ar(&file, CArchive::load, kArchiveBuffer);
+        CString strLine;
+        while (ar.ReadString(strLine)) {
+            // The old block passes into GrowStringArrayByOne; it keeps it when it raises.
+            CString* pGrown = GrowStringArrayByOne(lines.get(), n);
+            (void)lines.release();
+            lines.reset(pGrown);
+            if (const std::optional<EntryLine> entry = MatchEntryLine(strLine, strKey)) {
+                if (entry->e == entry->d + 1) {
+                    // No link text: ">" alone would match behind every tag of the line.
+                    strLine = strLine.Left(entry->d) + strReplacement + strLine.Mid(entry->e);
+                } else {
+                    strLine.Replace(strLine.Mid(entry->d, entry->e - entry->d), strReplacement);
+                }
+                ++result.nEntries;
+            }
+            lines.get()[n] = std::move(strLine);
+            ++n;
+        }
+    } catch (const CFileException& e) {
+        result.status = RetitleStatus::ReadFailed;
+        result.strMessage = ReadFailure(strPagePath, e.GetReason());
+        return result;
+    }
+    file.Abort();
+    result.nLines = n;
+    if (n == 0)
+        return result;
+
+    const CString* pLines = lines.get();
+    const BOOL bWritten = AfxWriteFileSafely(
+        strPagePath,
+        [pLines, n](CArchive& ar) {
+            for (int i = 0; i < n; ++i) {
+                ar.WriteString(pLines[i]);
+                ar.WriteString("\n");
+            }
+        },
+        result.strMessage);
+    result.status = bWritten ? RetitleStatus::Written : RetitleStatus::WriteFailed;
+    return result;
+}
+
+}  // namespace issue

@@ -1,0 +1,71 @@
+#pragma once
+// The title correction of the contents page: find an article's link entry, give it a new
+// link text. The window's left pane drives it around its title dialog:
+//
+//     const CString strKey = issue::BeginTitleCorrection(m_strPath);      // name, path, key
+//     const issue::LinkTextLookup found = issue::FindLinkText(m_strPath, strKey);
+//     if (found.bRead)
+//         m_dlgTitle.m_strTitle = found.strText;
+//     if (m_dlgTitle.DoModal() != IDOK)
+//         return;
+//     const issue::RetitleResult result = issue::RetitlePage(m_strPath, strKey, m_dlgTitle.m_strTitle);
+//     if (result.status == issue::RetitleStatus::ReadFailed || result.status == issue::RetitleStatus::WriteFailed)
+//         AfxMessageBox(result.strMessage, MB_OK | MB_ICONERROR);
+//
+// korvalent-cli's title and retitle commands are the first and the second half.
+
+#include <optional>
+
+#include "CString.h"
+
+namespace issue {
+
+// Where a line's link is: d the first ">" at or after the line's first "href", e the first
+// "<" after d. The link text is strictly between them.
+struct EntryLine {
+    int d = -1;
+    int e = -1;
+};
+
+// The matching rule. A line is the entry of the article whose key is strKey when it contains
+// strKey, contains "href" (lower case; the first one counts, wherever the key stands), holds
+// a ">" at or after that "href" and a "<" after that ">". Byte-exact throughout.
+[[nodiscard]] std::optional<EntryLine> MatchEntryLine(const CString& strLine, const CString& strKey);
+
+// The start of a correction on the working path: the article's name N is its last component,
+// the path is switched to the folder's "index.htm", and the key, a double quote and N, is
+// returned.
+[[nodiscard]] CString BeginTitleCorrection(CString& strPath);
+
+// The first pass.
+struct LinkTextLookup {
+    bool bRead = false;   // the page could be opened and read; otherwise keep the old text
+    bool bFound = false;  // at least one entry line
+    CString strText;      // the link text of the last entry line; empty when none
+    CString strReason;    // why the page could not be read
+};
+[[nodiscard]] LinkTextLookup FindLinkText(const CString& strPagePath, const CString& strKey);
+
+enum class RetitleStatus {
+    Written,        // the page was rewritten (also when no line matched)
+    NothingRead,    // the page could not be opened, or held no line: nothing created or changed
+    ReadFailed,     // an error while reading: nothing changed; strMessage says why
+    WriteFailed,    // the old page is whole; strMessage names the file and the reason
+};
+
+struct RetitleResult {
+    RetitleStatus status = RetitleStatus::NothingRead;
+    int nLines = 0;      // the lines read
+    int nEntries = 0;    // the entry lines that got the title
+    CString strMessage;  // for ReadFailed and WriteFailed; for NothingRead the reason, if any
+};
+
+// The second pass and the rewrite. Reads the whole page first; in every entry line, every
+// occurrence of ">" and the line's own current link text becomes ">" and strTitle (one pass
+// from left to right). An entry whose link text is empty gets the title between its ">" and
+// "<" only. Every line is written back with a single LF, so CR LF ends become LF and a last
+// line without an end gets one. The page is rewritten safely (AfxWriteFileSafely) and only
+// when a line was read.
+RetitleResult RetitlePage(const CString& strPagePath, const CString& strKey, const CString& strTitle);
+
+}  // namespace issue

@@ -1,0 +1,110 @@
+#include "FileFind.h"
+
+#include <vector>
+
+#include "CodePage.h"
+#include "IssueTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder with names of every kind; the names on disk are UTF-8.
+class FileFindFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"b.htm", "A.HTM", "a.htm", "Zeta.htm", "_x.htm", "10.htm", "2.htm", "Ёж.htm",
+                                 "Мир.htm", "ёлка.htm", ".h.htm", "a.html", "a.htm.bak", "readme.txt", "日本.htm",
+                                 "日本.txt", "\xff.htm", "и\u0306.htm"})
+            WriteBytes(m_dir / name, "");
+        fs::create_directory(m_dir / "x.htm");
+    }
+
+    [[nodiscard]] FileFindResult Find(const CString& strPattern) const
+    {
+        return AfxFindFiles(m_dir.Program() + "/" + strPattern);
+    }
+
+    TempDir m_dir;
+};
+
+std::vector<std::string> Names(const FileFindResult& result)
+{
+    std::vector<std::string> names;
+    for (const CString& name : result.names)
+        names.push_back(codepage::ToUtf8(name));
+    return names;
+}
+
+TEST_F(FileFindFolder, ListsMatchingNamesInTheNtfsOrder)
+{
+    const FileFindResult result = Find("*.htm");
+
+    EXPECT_TRUE(result.bFolderRead);
+    // Upper-case code points decide; "A.HTM" and "a.htm" are equal so, and their bytes decide.
+    // The folder x.htm and the hidden .h.htm are taken; й written decomposed is composed.
+    EXPECT_EQ(Names(result), (std::vector<std::string>{".h.htm", "10.htm", "2.htm", "A.HTM", "a.htm", "b.htm", "x.htm",
+                                                       "Zeta.htm", "_x.htm", "Ёж.htm", "ёлка.htm", "й.htm", "Мир.htm"}));
+    // 日本.htm and the name that is not UTF-8 have no Windows-1251 form; 日本.txt does not match.
+    EXPECT_EQ(result.nUnmappable, 2);
+}
+
+TEST_F(FileFindFolder, MatchesWildcardsWithoutRegardToLetterCase)
+{
+    struct Case {
+        const char* name;
+        CString pattern;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"capital extension", "*.HTM", {".h.htm", "10.htm", "2.htm", "A.HTM", "a.htm", "b.htm", "x.htm", "Zeta.htm",
+                                        "_x.htm", "Ёж.htm", "ёлка.htm", "й.htm", "Мир.htm"}},
+        {"? is one character, a Cyrillic letter too", "?.htm", {"2.htm", "A.HTM", "a.htm", "b.htm", "x.htm", "й.htm"}},
+        {"ASCII prefix", "a*", {"A.HTM", "a.htm", "a.htm.bak", "a.html"}},
+        {"Cyrillic prefix in the other case", "ё*"_w1251, {"Ёж.htm", "ёлка.htm"}},
+        {"exact name", "ZETA.HTM", {"Zeta.htm"}},
+        {"no match", "*.doc", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Names(Find(c.pattern)), c.expected);
+    }
+}
+
+TEST(FileFind, FolderThatCannotBeReadGivesNoNamesAndTheReason)
+{
+    TempDir dir;
+    WriteBytes(dir / "file", "");
+    struct Case {
+        const char* name;
+        CString pattern;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing folder", dir.Program("missing") + "/*.htm", "No such file or directory"},
+        {"a file in the folder's place", dir.Program("file") + "/*.htm", "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileFindResult result = AfxFindFiles(c.pattern);
+        EXPECT_FALSE(result.bFolderRead);
+        EXPECT_TRUE(result.names.empty());
+        EXPECT_EQ(result.strReason, c.reason);
+    }
+}
+
+TEST(FileFind, HoldsAnyNumberOfNames)
+{
+    TempDir dir;
+    for (int i = 0; i < 250; ++i)
+        WriteBytes(dir / (std::to_string(1000 + i) + ".htm"), "");
+
+    const FileFindResult result = AfxFindFiles(dir.Program("*.htm"));
+
+    ASSERT_EQ(result.names.size(), 250u);
+    EXPECT_EQ(result.names.front(), "1000.htm");
+    EXPECT_EQ(result.names.back(), "1249.htm");
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// korvalent-cli contents, title and retitle, run as a script runs them.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <vector>
+
+#include "CodePage.h"
+#include "ContentsPage.h"
+#include "IssueTestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built korvalent-cli with the arguments; its output goes through files.
+CliRun RunCli(const std::vector<std::string>& args)
+{
+    TempDir capture;
+    const std::string outPath = (capture / "out").string();
+    const std::string errPath = (capture / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> argvStrings = {KORVALENT_CLI};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argvStrings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    CliRun run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, KORVALENT_CLI, &actions, nullptr, argv.data(), environ) != 0) {
+        ADD_FAILURE() << "cannot start " << KORVALENT_CLI;
+        return run;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadBytes(outPath);
+    run.err = ReadBytes(errPath);
+    return run;
+}
+
+TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
+{
+    TempDir dir;
+    const std::vector<std::string> files = {"b.htm", "a.htm", "A&B.htm", "a<b>.htm", "say \"hi\".htm",
+                                            "two words.htm", "Новости.htm", "notes.txt"};
+    for (const std::string& f : files)
+        WriteBytes(dir / f, "<p>text</p>\n");
+    const std::string folder = dir.path().string();
+
+    const CliRun contents = RunCli({"contents", folder});
+    EXPECT_EQ(contents.status, 0) << contents.err;
+    EXPECT_EQ(contents.err, "");
+
+    // The same bytes as the page writer gives for the scanned table.
+    TempDir reference;
+    const std::vector<CString> names = {"A&B.htm", "a.htm", "a<b>.htm", "b.htm", "say \"hi\".htm", "two words.htm",
+                                        "Новости.htm"_w1251};
+    CString strMessage;
+    ASSERT_TRUE(issue::WriteContentsPage(reference.Program("index.htm"), names, strMessage));
+    const std::string page = ReadBytes(reference / "index.htm");
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), page);
+
+    const CliRun before = RunCli({"title", folder, "Новости.htm"});
+    EXPECT_EQ(before.status, 0) << before.err;
+    EXPECT_EQ(before.out, "Новости.htm\n");
+
+    const CliRun retitle = RunCli({"retitle", folder, "Новости.htm", "Спорт € и 日本 <b>"});
+    EXPECT_EQ(retitle.status, 0) << retitle.err;
+    std::string expected = page;
+    const std::string oldEntry = std::string("\">Новости.htm</a>"_w1251.view());
+    expected.replace(expected.find(oldEntry), oldEntry.size(),
+                     std::string("\">Спорт € и &#26085;&#26412; <b></a>"_w1251.view()));
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
+
+    // The link text ends at the title's own "<".
+    const CliRun after = RunCli({"title", folder, "Новости.htm"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, "Спорт € и &#26085;&#26412; \n");
+    const CliRun raw = RunCli({"title", "--raw", folder, "Новости.htm"});
+    EXPECT_EQ(raw.out, std::string("Спорт € и &#26085;&#26412; "_w1251.view()));
+}
+
+TEST(IssueCommands, ContentsWithoutArticlesWritesNothing)
+{
+    TempDir dir;
+    WriteBytes(dir / "notes.txt", "");
+
+    const CliRun run = RunCli({"contents", dir.path().string()});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "korvalent-cli: no .htm files in \"" + dir.path().string() + "\": nothing written\n");
+    EXPECT_FALSE(fs::exists(dir / "index.htm"));
+}
+
+TEST(IssueCommands, ContentsThatCannotBeWrittenSaysWhyAndFails)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "");
+    fs::create_directory(dir / "index.htm");
+
+    const CliRun run = RunCli({"contents", dir.path().string()});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "korvalent-cli: Cannot write \"" + (dir / "index.htm").string() + "\": Is a directory.\n");
+    EXPECT_TRUE(fs::is_directory(dir / "index.htm"));
+}
+
+TEST(IssueCommands, MissingPageFailsAndIsNotCreated)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "");
+    const std::string folder = dir.path().string();
+    const Case cases[] = {
+        {"title", {"title", folder, "a.htm"}},
+        {"retitle", {"retitle", folder, "a.htm", "T"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "korvalent-cli: Cannot read \"" + (dir / "index.htm").string() +
+                               "\": No such file or directory.\n");
+        EXPECT_FALSE(fs::exists(dir / "index.htm"));
+    }
+}
+
+TEST(IssueCommands, BadArguments)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    };
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    const Case cases[] = {
+        {"contents without a folder", {"contents"}, 2},
+        {"title without a name", {"title", folder}, 2},
+        {"retitle without a title", {"retitle", folder, "a.htm"}, 2},
+        {"a name without a Windows-1251 form", {"title", folder, "日本.htm"}, 1},
+        {"a path for a name", {"title", folder, "sub/a.htm"}, 1},
+        {"a title that is not UTF-8", {"retitle", folder, "a.htm", "\xff"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err, "");
+        EXPECT_FALSE(fs::exists(dir / "index.htm"));
+    }
+}
+
+}  // namespace

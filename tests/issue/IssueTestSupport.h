@@ -1,0 +1,169 @@
+#pragma once
+// Helpers of the issue tests: readable CString output, a temporary folder, whole-file reads
+// and writes, a small tmpfs to fill, and running a piece of a test without root's powers.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CString.h"
+#include "PrivateDir.h"
+
+inline void PrintTo(const CString& s, std::ostream* os)
+{
+    *os << ::testing::PrintToString(std::string(s.view()));
+}
+
+inline std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    ASSERT_TRUE(out) << "cannot write the fixture " << path;
+}
+
+// A folder for one test, removed with everything in it afterwards. Its own path is ASCII, so
+// its program form (Windows-1251) is the same bytes.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string templ = ::testing::TempDir() + "korvalent-issue-XXXXXX";
+        if (!::mkdtemp(templ.data()))
+            throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
+        m_path = templ;
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir()
+    {
+        // Read-only folders left by a test must not stop the clean-up.
+        std::error_code ignored;
+        for (auto it = std::filesystem::recursive_directory_iterator(m_path, ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+            if (it->is_directory(ignored) && !it->is_symlink(ignored))
+                ::chmod(it->path().c_str(), 0700);
+        }
+        ::chmod(m_path.c_str(), 0700);
+        std::filesystem::remove_all(m_path, ignored);
+    }
+
+    [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
+    [[nodiscard]] std::filesystem::path operator/(std::string_view name) const { return m_path / name; }
+    // The program's form of a path in the folder, for ASCII names.
+    [[nodiscard]] CString Program(std::string_view name = {}) const
+    {
+        return CString(name.empty() ? m_path.string() : (m_path / name).string());
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The names in a folder, sorted, for checking that nothing was left behind.
+inline std::vector<std::string> ListFolder(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A tmpfs of a few kilobytes on a folder, to make a disk full. Mounting needs root; without
+// it the test is skipped.
+class SmallTmpfs {
+public:
+    SmallTmpfs(const std::filesystem::path& mountPoint, const char* pszOptions) : m_path(mountPoint)
+    {
+        std::filesystem::create_directory(m_path);
+        m_bMounted = ::mount("tmpfs", m_path.c_str(), "tmpfs", 0, pszOptions) == 0;
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    ~SmallTmpfs()
+    {
+        if (m_bMounted)
+            ::umount2(m_path.c_str(), MNT_DETACH);
+    }
+    [[nodiscard]] bool Mounted() const { return m_bMounted; }
+
+private:
+    std::filesystem::path m_path;
+    bool m_bMounted = false;
+};
+
+inline constexpr uid_t kNobody = 65534;
+
+// Permission bits do not stop root. As root, fn runs in a child process that has become the
+// user nobody (give it the files it needs first); otherwise it runs here. Returns what fn
+// returns; a child that cannot give up root, or dies, fails the test.
+inline std::string RunUnprivileged(const std::function<std::string()>& fn)
+{
+    if (::geteuid() != 0)
+        return fn();
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(3);
+        const std::string out = fn();
+        AfxRemovePrivateDir();  // _exit skips the clean-up at exit
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0)
+                ::_exit(4);
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged child failed: " << status;
+    return out;
+}
+
+// Gives a folder and everything in it to nobody, so that RunUnprivileged may use it.
+inline void GiveToNobody(const std::filesystem::path& folder)
+{
+    if (::geteuid() != 0)
+        return;
+    ::lchown(folder.c_str(), kNobody, kNobody);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        ::lchown(entry.path().c_str(), kNobody, kNobody);
+}
