@@ -1,0 +1,73 @@
+// The version block agrees with itself, with the build's project version and with the
+// desktop metadata that carries it.
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Version.h"
+
+namespace {
+
+std::string Joined(const std::array<WORD, 4>& parts, const char* separator)
+{
+    std::string out;
+    for (WORD part : parts) {
+        if (!out.empty())
+            out += separator;
+        out += std::to_string(part);
+    }
+    return out;
+}
+
+std::string ReadSourceFile(const char* name)
+{
+    std::ifstream in(std::string(RES_SOURCE_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(VersionTest, AllFormsSayTheSameVersion)
+{
+    EXPECT_STREQ(res::kVersionText, "1.0.0.1");
+    EXPECT_STREQ(res::kVersionText, KORVALENT_PROJECT_VERSION);
+    EXPECT_EQ(Joined(res::kVersion.fileVersion, "."), res::kVersionText);
+    EXPECT_EQ(res::kVersion.productVersion, res::kVersion.fileVersion);
+    EXPECT_EQ(res::kVersion.fileVersionText, Joined(res::kVersion.fileVersion, ", "));
+    EXPECT_EQ(res::kVersion.productVersionText, Joined(res::kVersion.productVersion, ", "));
+}
+
+TEST(VersionTest, StringValues)
+{
+    struct Row {
+        const char* key;
+        std::string_view actual;
+        const char* expected;
+    };
+    const Row kRows[] = {
+        {"CompanyName", res::kVersion.companyName, ""},
+        {"FileDescription", res::kVersion.fileDescription, "Korvalent Application"},
+        {"InternalName", res::kVersion.internalName, "Korvalent"},
+        {"LegalTrademarks", res::kVersion.legalTrademarks, ""},
+        {"OriginalFilename", res::kVersion.originalFilename, "korvalent"},
+        {"ProductName", res::kVersion.productName, "Korvalent Application"},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(row.actual, row.expected);
+    }
+}
+
+TEST(VersionTest, DesktopMetadataCarriesTheVersion)
+{
+    const std::string version = res::kVersionText;
+    const std::string desktop = ReadSourceFile("korvalent.desktop");
+    EXPECT_NE(desktop.find("\nX-Korvalent-Version=" + version + "\n"), std::string::npos);
+    EXPECT_NE(desktop.find("\nExec=korvalent %f\n"), std::string::npos);
+    const std::string metainfo = ReadSourceFile("korvalent.metainfo.xml");
+    EXPECT_NE(metainfo.find("<release version=\"" + version + "\""), std::string::npos);
+}
+
+}  // namespace
