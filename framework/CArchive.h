@@ -32,6 +32,7 @@ public:
 
     void WriteString(const CString& s) { Write(s.view()); }
     void WriteString(std::string_view bytes) { Write(bytes); }
+    void WriteString(const char* psz) { Write(std::string_view(psz)); }  // literals: ambiguous between the two above
     void Write(std::string_view bytes);
 
     // Writes out the buffer (storing).

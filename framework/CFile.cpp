@@ -108,6 +108,9 @@ BOOL CFile::Open(const CString& strPath, unsigned nOpenFlags, CFileException* pE
     const int fd = ::open(native.c_str(), flags, 0666);
     if (fd < 0) {
         const int err = errno;
+        // A FIFO without a reader (for writing), a socket or a device without a driver.
+        if (err == ENXIO)
+            return fail(CFileException::notRegularFile, 0);
         return fail(CFileException::CauseFromErrno(err), err);
     }
     struct stat st {};
