@@ -1,0 +1,26 @@
+// A fresh process for the private directory's tests: makes the directory from the
+// environment it is given, puts a file in it, prints the directory's path and exits
+// normally, so that the test can see where it was made and that it is gone at exit.
+
+#include <cstdio>
+
+#include "CFile.h"
+#include "CodePage.h"
+#include "PrivateDir.h"
+
+int main()
+{
+    const CString& dir = AfxGetPrivateDir();
+    if (dir.IsEmpty())
+        return 2;
+    try {
+        CFile file(AfxPrivateFilePath("Temp.tmp"), CFile::modeCreateNew | CFile::modeWrite);
+        file.Write("x", 1);
+        file.Close();
+    } catch (const CFileException& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 3;
+    }
+    std::fputs(codepage::ToUtf8(dir).c_str(), stdout);
+    return 0;
+}
