@@ -77,6 +77,10 @@ BOOL CDocument::OnOpenDocument(const CString& strPathName)
         file.Abort();
         ReportLoadFailure(strPathName, "Out of memory");
         return FALSE;
+    } catch (const std::exception& e) {
+        file.Abort();
+        ReportLoadFailure(strPathName, CString(e.what()));
+        return FALSE;
     }
     SetModifiedFlag(FALSE);
     return TRUE;
