@@ -1,0 +1,145 @@
+#include "CKorvalentDoc.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "CFile.h"
+#include "MarkupFilter.h"
+#include "MessageBox.h"
+#include "PrivateDir.h"
+#include "StringArray.h"
+#include "TextWrap.h"
+
+IMPLEMENT_DYNCREATE(CKorvalentDoc, CDocument)
+
+const AFX_MSGMAP* CKorvalentDoc::GetThisMessageMap()
+{
+    // CDocument keeps no table of its own.
+    static constexpr AFX_MSGMAP kMap{&CCmdTarget::GetThisMessageMap, {}};
+    return &kMap;
+}
+
+namespace {
+
+struct StringArrayDeleter {
+    void operator()(CString* pArray) const { FreeStringArray(pArray); }
+};
+using StringArrayPtr = std::unique_ptr<CString, StringArrayDeleter>;
+
+}  // namespace
+
+CKorvalentDoc::CKorvalentDoc() = default;
+
+CKorvalentDoc::~CKorvalentDoc()
+{
+    FreeStringArray(m_pLines);
+}
+
+CString* CKorvalentDoc::GrowByOne(CString* pOld, int nCount)
+{
+    // The framework's grow reuses the block when it has room, so that reading an article
+    // one line at a time stays linear in its number of lines.
+    return GrowStringArrayByOne(pOld, nCount);
+}
+
+void CKorvalentDoc::Serialize(CArchive& ar)
+{
+    m_nLines = 0;
+    FreeStringArray(m_pLines);
+    m_pLines = nullptr;
+
+    if (ar.IsStoring())
+        return;
+
+    StringArrayPtr raw;
+    int nRaw = 0;
+    CString strLine;
+    while (ar.ReadString(strLine)) {
+        CString* pGrown = GrowByOne(raw.get(), nRaw);
+        (void)raw.release();
+        raw.reset(pGrown);
+        pGrown[nRaw] = std::move(strLine);
+        ++nRaw;
+    }
+
+    StripMarkup(raw.get(), nRaw);
+    raw.reset();
+
+    WriteTempFile();
+}
+
+BOOL CKorvalentDoc::OnNewDocument()
+{
+    return CDocument::OnNewDocument() ? TRUE : FALSE;
+}
+
+BOOL CKorvalentDoc::OnOpenDocument(const CString& strPathName)
+{
+    if (!CDocument::OnOpenDocument(strPathName))
+        return FALSE;
+    SetModifiedFlag(FALSE);
+    UpdateAllViews(nullptr, 0, nullptr);
+    return TRUE;
+}
+
+BOOL CKorvalentDoc::IsModified()
+{
+    return CDocument::IsModified();
+}
+
+void CKorvalentDoc::SetModifiedFlag(BOOL bModified)
+{
+    CDocument::SetModifiedFlag(bModified);
+}
+
+void CKorvalentDoc::StripMarkup(CString* pRaw, int nRaw)
+{
+    markup::FilterState state;
+    try {
+        for (int i = 0; i < nRaw; ++i)
+            markup::FilterLine(pRaw[i], state);
+    } catch (const std::exception&) {
+        // Exhausted memory: the lines not yet filtered go into the store as they were read.
+        AfxShowMessageBox("Error", "Error", MB_OK, nullptr);
+    }
+
+    int nKept = 0;
+    for (int i = 0; i < nRaw; ++i) {
+        if (!pRaw[i].IsEmpty())
+            ++nKept;
+    }
+    StringArrayPtr store(AllocStringArray(nKept));
+    CString* pStore = store.get();
+    for (int i = 0; i < nRaw; ++i) {
+        if (pRaw[i].IsEmpty())
+            continue;
+        // The raw lines are freed right after this; moving keeps one copy of the text.
+        *pStore = std::move(pRaw[i]);
+        markup::DecodeEntities(*pStore);
+        ++pStore;
+    }
+    m_pLines = store.release();
+    m_nLines = nKept;
+}
+
+void CKorvalentDoc::WriteTempFile()
+{
+    const CString strPath = AfxPrivateFilePath(kTempFileName);
+    if (strPath.IsEmpty())
+        return;
+
+    // A file left by an earlier load goes first; the new one is then created exclusively, so
+    // that nothing put in its place (a link, say) is followed.
+    std::remove(AfxNativePath(strPath).c_str());
+    CFile file;
+    if (!file.Open(strPath, CFile::modeCreateNew | CFile::modeWrite | CFile::shareExclusive))
+        return;
+
+    CArchive ar(&file, CArchive::store, 64 * 1024);
+    textwrap::WriteWrappedLines(ar, m_pLines, m_nLines);
+    ar.Close();
+    file.Close();
+}

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "AllocationHook.h"
+#include "CKorvalentDoc.h"
+#include "ReferenceStripMarkup.h"
+#include "StringArray.h"
+#include "TestSupport.h"
+
+using docsupport::RunStripMarkup;
+using docsupport::Show;
+
+namespace {
+
+std::vector<CString> Lines(std::initializer_list<const char*> lines)
+{
+    return std::vector<CString>(lines.begin(), lines.end());
+}
+
+struct FilterCase {
+    const char* name;
+    std::vector<CString> raw;
+    std::vector<CString> store;
+};
+
+const FilterCase kFilterCases[] = {
+    {"tags within a line", Lines({"text <b>bold</b> more"}), Lines({"text bold more"})},
+    {"a tag over two lines", Lines({"Some text <a href=x.htm", "target=main>Link text</a> tail"}),
+     Lines({"Some text ", "Link text tail"})},
+    {"attributes over lines, as word processors write them",
+     Lines({"<p class=MsoNormal><span", "style=y>Text <b>bold</b> end</span></p>"}), Lines({"Text bold end"})},
+    {"a comment on one line", Lines({"before <!-- note --> after"}), Lines({"before  after"})},
+    {"a comment after a tag goes from the first '<'", Lines({"<p>Text <!-- note --> more</p>"}), Lines({" more"})},
+    {"a comment over lines keeps its closing line whole", Lines({"a <!-- b", "middle", "c --> d <b>e</b>", "next"}),
+     Lines({"a ", "c --> d <b>e</b>", "next"})},
+    {"a style block", Lines({"<style>", "body { color: red }", "</style>", "Body text"}), Lines({"Body text"})},
+    {"a style block holding a comment", Lines({"<style>", "<!--", "p.MsoNormal", "-->", "</style>", "Body"}),
+     Lines({"-->", "Body"})},
+    {"a style element with attributes opens no block", Lines({"<style type=text/css>", "p { margin: 0 }", "</style>"}),
+     Lines({"p { margin: 0 }"})},
+    {"text before a style opener goes with its line", Lines({"<p>intro<style>", "p { margin: 0 }", "</style>"}),
+     Lines({})},
+    {"a '>' without '<' inside a style block", Lines({"<STYLE>", "ul > li { margin: 0 }", "p { margin: 0 }", "</STYLE>", "Body"}),
+     Lines({" li { margin: 0 }", "Body"})},
+    {"'<=' is no tag", Lines({"if a <= b then c"}), Lines({"if a <= b then c"})},
+    {"after '<=' the first '>' ends the line's start", Lines({"if a <= b then <b>bold</b>"}), Lines({"bold</b>"})},
+    {"a lone '<' begins a tag", Lines({"a < b and c"}), Lines({"a "})},
+    {"a lone '>' ends a tag", Lines({"x > y"}), Lines({" y"})},
+    {"entities", Lines({"A &lt;tag&gt; a&nbsp;b &amp; c", "&nbsp;", "end"}), Lines({"A <tag> ab &amp; c", "", "end"})},
+    {"quotes", Lines({"&quot;q&quot;"}), Lines({"\"q\""})},
+    {"an entity formed by a removal stays", Lines({"&nb&nbsp;sp;"}), Lines({"&nbsp;"})},
+    {"blank and markup-only lines are dropped", Lines({"<html>", "<body>", "Hello", "", "World", "</body>", "</html>"}),
+     Lines({"Hello", "World"})},
+    {"spaces are text", Lines({"   "}), Lines({"   "})},
+    {"a space between tags", Lines({"<p> </p>"}), Lines({" "})},
+    {"a '<' at the end of the line", Lines({"a<"}), Lines({"a"})},
+    {"bytes of 0x80 and more and a lone CR are text",
+     Lines({"\xC0\xFF<b>\x80</b>", "a\rb"}), Lines({"\xC0\xFF\x80", "a\rb"})},
+    {"nothing in, nothing out", Lines({}), Lines({})},
+};
+
+TEST(MarkupFilterTest, WorkedExamples)
+{
+    for (const FilterCase& c : kFilterCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunStripMarkup(c.raw), c.store) << "got " << Show(RunStripMarkup(c.raw));
+        // The yardstick of the random comparison below must read the examples the same way.
+        EXPECT_EQ(ReferenceStripMarkup(c.raw), c.store) << "reference gave " << Show(ReferenceStripMarkup(c.raw));
+    }
+}
+
+TEST(MarkupFilterTest, NulBytesStayInTheLine)
+{
+    const std::vector<CString> raw = {CString(std::string_view("a\0b<i>c</i>", 11))};
+    EXPECT_EQ(RunStripMarkup(raw), std::vector<CString>{CString(std::string_view("a\0bc", 4))});
+}
+
+TEST(MarkupFilterTest, StoreHasNoElementsWhenNothingRemains)
+{
+    CKorvalentDoc doc;
+    CString* pRaw = AllocStringArray(2);
+    pRaw[0] = "<html>";
+    pRaw[1] = "</html>";
+    doc.StripMarkup(pRaw, 2);
+    FreeStringArray(pRaw);
+    ASSERT_NE(doc.m_pLines, nullptr);
+    EXPECT_EQ(doc.m_nLines, 0);
+    EXPECT_EQ(GetStringArrayCount(doc.m_pLines), 0);
+}
+
+// Exhausted memory while filtering: one message box, the lines from there on go into the
+// store as read (entities still decoded), and the lines before keep their filtering. Lines
+// that fit a string's own small buffer are filtered without allocating, so the first
+// allocation is the one of the long second line.
+TEST(MarkupFilterTest, ExhaustedMemoryStopsFilteringAndKeepsTheRest)
+{
+    CKorvalentDoc doc;
+    const std::vector<CString> raw = Lines({"<b>one</b>", "<i>a line long enough &lt;to need&gt; memory</i>", "<u>x</u>"});
+    CString* pRaw = AllocStringArray(3);
+    for (int i = 0; i < 3; ++i)
+        pRaw[i] = raw[static_cast<std::size_t>(i)];
+
+    docsupport::MessageRecorder recorder;
+    recorder.messages.reserve(4);
+    allochook::FailAllocation(1);
+    doc.StripMarkup(pRaw, 3);
+    allochook::FailAllocation(0);
+    FreeStringArray(pRaw);
+
+    ASSERT_EQ(recorder.messages.size(), 1U);
+    EXPECT_EQ(recorder.messages[0].text, "Error");
+    EXPECT_EQ(recorder.messages[0].caption, "Error");
+    EXPECT_EQ(recorder.messages[0].nType, MB_OK);
+    EXPECT_EQ(recorder.messages[0].pOwner, nullptr);
+    EXPECT_EQ(std::vector<CString>(doc.m_pLines, doc.m_pLines + doc.m_nLines),
+              Lines({"one", "<i>a line long enough <to need> memory</i>", "<u>x</u>"}));
+}
+
+// Pieces that the rules single out, several of the most common, so that random lines meet every step.
+constexpr const char* kFragments[] = {
+    "<", "<", "<", ">", ">", ">", "=", "-", "!", " ", "a", "b", "<b>", "</b>", "<=", "<<", ">>",
+    "<style>", "<STYLE>", "<Style>", "<style ", "</style>", "<!--", "<!--", "-->", "-->", "--", "--->",
+    "&lt;", "&gt;", "&nbsp;", "&quot;", "&nb", "sp;", "&", ";", "\r", "<p>", "<!", "-->x<",
+};
+
+CString RandomLine(std::mt19937& rng, int nMaxFragments)
+{
+    std::uniform_int_distribution<int> count(0, nMaxFragments);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kFragments) - 1);
+    CString line;
+    for (int n = count(rng); n > 0; --n)
+        line += kFragments[pick(rng)];
+    return line;
+}
+
+// The linear filter against the plain steps: the same store for every article, the flags
+// carried over lines included.
+TEST(MarkupFilterTest, SameStoreAsThePlainStepsOnRandomArticles)
+{
+    std::mt19937 rng(20240422);
+    std::uniform_int_distribution<int> lines(1, 7);
+    std::uniform_int_distribution<int> longOne(0, 19);
+    for (int article = 0; article < 20000; ++article) {
+        std::vector<CString> raw;
+        for (int n = lines(rng); n > 0; --n)
+            raw.push_back(RandomLine(rng, longOne(rng) == 0 ? 400 : 24));
+        const std::vector<CString> expected = ReferenceStripMarkup(raw);
+        const std::vector<CString> actual = RunStripMarkup(raw);
+        ASSERT_EQ(actual, expected) << "article " << article << ": " << Show(raw) << "\ngot " << Show(actual)
+                                    << "\nexpected " << Show(expected);
+    }
+}
+
+}  // namespace

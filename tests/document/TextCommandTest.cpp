@@ -1,0 +1,236 @@
+// korvalent-cli text, run as the built program.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+#include "CKorvalentDoc.h"
+#include "CodePage.h"
+#include "TestSupport.h"
+
+extern char** environ;
+
+using docsupport::ReadFile;
+using docsupport::Show;
+
+namespace {
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs korvalent-cli with the arguments, standard input empty, in the folder cwd.
+CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::path& cwd)
+{
+    const std::filesystem::path outPath = cwd / ".stdout";
+    const std::filesystem::path errPath = cwd / ".stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+
+    std::vector<std::string> argvStrings = {KORVALENT_CLI};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argvStrings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    CliResult result;
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, KORVALENT_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return result;
+    int wstatus = 0;
+    if (::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return result;
+}
+
+// What this process's load of the file writes to the hand-off file.
+std::string HandOffBytes(const std::filesystem::path& path)
+{
+    docsupport::RemoveTempFile();
+    CKorvalentDoc doc;
+    doc.OnNewDocument();
+    if (AfxOpenDocumentFile(doc, docsupport::ProgramPath(path)) != OpenOutcome::Opened)
+        return "(not opened)";
+    std::string bytes = docsupport::TempFileExists() ? ReadFile(docsupport::TempFilePath()) : std::string();
+    docsupport::RemoveTempFile();
+    return bytes;
+}
+
+// The hand-off bytes as the command prints them without --raw: UTF-8, each CR LF a LF.
+std::string AsUtf8Text(const std::string& handOff)
+{
+    std::string text;
+    for (std::size_t i = 0; i < handOff.size(); ++i) {
+        if (handOff[i] == '\r' && i + 1 < handOff.size() && handOff[i + 1] == '\n')
+            continue;
+        text += handOff[i];
+    }
+    return codepage::ToUtf8(text);
+}
+
+std::vector<std::string> FilesOf(const std::filesystem::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Every article of the sample issue: --raw prints the hand-off file's bytes exactly, the
+// plain form the same text in UTF-8; nothing else is printed and nothing is left behind.
+TEST(TextCommandTest, PrintsTheSampleIssueAsTheHandOffFileHasIt)
+{
+    docsupport::TempDir cwd;
+    int nArticles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(KORVALENT_SAMPLE_ISSUE)) {
+        const std::filesystem::path& article = entry.path();
+        if (article.extension() != ".htm" && article.extension() != ".HTM")
+            continue;
+        SCOPED_TRACE(article.filename().string());
+        ++nArticles;
+        const std::string handOff = HandOffBytes(article);
+        ASSERT_NE(handOff, "(not opened)");
+        EXPECT_NE(handOff, "");
+
+        const CliResult raw = RunCli({"text", "--raw", article.string()}, cwd.Path());
+        EXPECT_EQ(raw.status, 0);
+        EXPECT_EQ(raw.err, "");
+        EXPECT_EQ(raw.out, handOff);
+
+        const CliResult text = RunCli({"text", article.string()}, cwd.Path());
+        EXPECT_EQ(text.status, 0);
+        EXPECT_EQ(text.err, "");
+        EXPECT_EQ(text.out, AsUtf8Text(handOff));
+    }
+    EXPECT_GE(nArticles, 1);
+    EXPECT_TRUE(FilesOf(cwd.Path()).empty());
+}
+
+TEST(TextCommandTest, PrintsAKnownArticle)
+{
+    docsupport::TempDir cwd;
+    const std::filesystem::path article = std::filesystem::path(KORVALENT_TEST_DATA) / "article.htm";
+    const std::string expected =
+        "Заголовок статьи\n"
+        "-->\n"
+        "Заголовок статьи\n"
+        "Первый абзац <со скобками> и \"кавычками\";&amp; остаётся.\n"
+        "Второй абзац достаточно длинный, чтобы его разрезали на\n"
+        "куски по шестьдесят знаков у пробелов.\n";
+    const CliResult text = RunCli({"text", article.string()}, cwd.Path());
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.out, expected);
+
+    const CliResult raw = RunCli({"text", "--raw", article.string()}, cwd.Path());
+    EXPECT_EQ(raw.status, 0);
+    EXPECT_EQ(codepage::ToUtf8(raw.out), std::string(
+        "Заголовок статьи\r\n"
+        "-->\r\n"
+        "Заголовок статьи\r\n"
+        "Первый абзац <со скобками> и \"кавычками\";&amp; остаётся.\r\n"
+        "Второй абзац достаточно длинный, чтобы его разрезали на\r\n"
+        "куски по шестьдесят знаков у пробелов.\r\n"));
+}
+
+// Inputs that are no article, or hardly one: each prints exactly its text, or fails with one
+// line that names the file, and never hangs.
+TEST(TextCommandTest, BadInputs)
+{
+    docsupport::TempDir dir;
+    std::string allBytes;
+    for (int round = 0; round < 4; ++round) {
+        for (int b = 0; b < 256; ++b)
+            allBytes += static_cast<char>(b);
+    }
+    std::string hugeLine;
+    while (hugeLine.size() < 3'000'000)
+        hugeLine += "word <b>bold</b> &lt;x&gt; ";
+    const std::string fifo = (dir.Path() / "fifo.htm").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    struct BadCase {
+        const char* name;
+        std::string file;       // a path, or a name in dir written with bytes
+        std::string bytes;
+        bool bWrite;
+        int status;
+        std::string out;        // --raw; "=" : what this process's load writes
+        std::string err;        // after "korvalent-cli: FILE: "
+    };
+    const std::string d = dir.Path().string() + "/";
+    const std::vector<BadCase> cases = {
+        {"binary data", d + "binary.htm", allBytes, true, 0, "=", ""},
+        {"NUL bytes", d + "nul.htm", std::string("a\0b<b>c</b>\r\n\0\r\n", 16), true, 0,
+         std::string("a\0bc\r\n\0\r\n", 9), ""},
+        {"invalid UTF-8 in the text", d + "utf8.htm", "\xC3\x28 \xFF\xFE <i>\xE2\x82</i>\n", true, 0,
+         "\xC3\x28 \xFF\xFE \xE2\x82\r\n", ""},
+        {"a line of megabytes", d + "huge.htm", hugeLine, true, 0, "=", ""},
+        {"no line end", d + "noend.htm", "last", true, 0, "last\r\n", ""},
+        {"a lone CR", d + "cr.htm", "a\rb\r\nc", true, 0, "a\rb\r\nc\r\n", ""},
+        {"only markup", d + "markup.htm", "<html>\n<body>\n</body>\n</html>\n", true, 0, "", ""},
+        {"zero bytes", d + "empty.htm", "", true, 0, "", ""},
+        {"a folder", d, "", false, 1, "", "Is a directory"},
+        {"a missing file", d + "missing.htm", "", false, 1, "", "No such file or directory"},
+        {"/dev/null", "/dev/null", "", false, 1, "", "Not a regular file"},
+        {"a FIFO", fifo, "", false, 1, "", "Not a regular file"},
+        {"a name that is not UTF-8", d + "\xFF.htm", "x", true, 1, "", "the name is not valid UTF-8"},
+        {"a name outside Windows-1251", d + "日本.htm", "x", true, 1, "",
+         "the name has characters without a Windows-1251 form"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bWrite)
+            docsupport::WriteFile(c.file, c.bytes);
+        const std::string expectedOut = c.out == "=" ? HandOffBytes(c.file) : c.out;
+        const CliResult r = RunCli({"text", "--raw", c.file}, dir.Path());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.out == expectedOut) << Show(r.out.substr(0, 200)) << " vs " << Show(expectedOut.substr(0, 200));
+        EXPECT_EQ(r.err, c.err.empty() ? "" : "korvalent-cli: " + c.file + ": " + c.err + "\n");
+    }
+}
+
+TEST(TextCommandTest, WrongUsage)
+{
+    docsupport::TempDir dir;
+    const std::string file = dir.Write("a.htm", "x\n").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"text"}, {"text", "--raw"}, {"text", file, file}, {"text", "-x", file}, {"text", "--utf8", file},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::string shown;
+        for (const std::string& a : args)
+            shown += " " + a;
+        SCOPED_TRACE(shown);
+        const CliResult r = RunCli(args, dir.Path());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Usage: korvalent-cli"), std::string::npos);
+    }
+    // "--" ends the switches: a file may begin with "-".
+    dir.Write("-a.htm", "dash\n");
+    const CliResult r = RunCli({"text", "--", "-a.htm"}, dir.Path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "dash\n");
+}
+
+}  // namespace
