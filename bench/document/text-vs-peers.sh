@@ -11,7 +11,8 @@ megabytes=${2:-50}
 export LC_ALL=C
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvalent-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+trap 'rm -rf "$work"' EXIT
+trap 'exit 1' HUP INT PIPE TERM
 article=$work/article.htm
 
 # The head of a word-processor page, then paragraphs whose tags run over lines, with
