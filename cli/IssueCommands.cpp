@@ -28,13 +28,29 @@ void Complain(const CString& message)
     Complain(codepage::ToUtf8(message));
 }
 
+// Text in double quotes. (Built by appending: GCC 12 warns falsely about "..." + string&&.)
+std::string Quoted(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    out += utf8;
+    out += '"';
+    return out;
+}
+
+std::string Quoted(const CString& s)
+{
+    return Quoted(codepage::ToUtf8(s));
+}
+
 // A folder argument as the folder chooser would give it: without a trailing separator,
 // except for the root.
 std::optional<CString> FolderArgument(std::string_view utf8)
 {
     std::optional<CString> folder = codepage::FromUtf8(utf8);
     if (!folder) {
-        Complain("the folder name \"" + std::string(utf8) + "\" has no Windows-1251 form");
+        Complain("the folder name " + Quoted(utf8) + " has no Windows-1251 form");
         return std::nullopt;
     }
     while (folder->GetLength() > 1 && (*folder)[folder->GetLength() - 1] == issue::kPathSeparator)
@@ -51,11 +67,11 @@ std::optional<CString> NameArgument(std::string_view utf8)
 {
     std::optional<CString> name = codepage::FromUtf8(utf8);
     if (!name) {
-        Complain("the file name \"" + std::string(utf8) + "\" has no Windows-1251 form");
+        Complain("the file name " + Quoted(utf8) + " has no Windows-1251 form");
         return std::nullopt;
     }
     if (name->Find(issue::kPathSeparator) >= 0) {
-        Complain("\"" + std::string(utf8) + "\" is a path; give the name of a file in the folder");
+        Complain(Quoted(utf8) + " is a path; give the name of a file in the folder");
         return std::nullopt;
     }
     return name;
@@ -89,7 +105,7 @@ int cli::RunContents(Args args)
     CString strMessage;
     switch (issue::GenerateContents(strPath, scan.names, strMessage)) {
     case issue::ContentsOutcome::NoNames:
-        Complain("no .htm files in \"" + codepage::ToUtf8(*folder) + "\": nothing written");
+        Complain("no .htm files in " + Quoted(*folder) + ": nothing written");
         return 0;
     case issue::ContentsOutcome::Written:
         return 0;
@@ -118,11 +134,11 @@ int cli::RunTitle(Args args)
     const CString strKey = issue::BeginTitleCorrection(strPath);
     const issue::LinkTextLookup found = issue::FindLinkText(strPath, strKey);
     if (!found.bRead) {
-        Complain("Cannot read \"" + codepage::ToUtf8(strPath) + "\": " + codepage::ToUtf8(found.strReason) + ".");
+        Complain("Cannot read " + Quoted(strPath) + ": " + codepage::ToUtf8(found.strReason) + ".");
         return 1;
     }
     if (!found.bFound)
-        Complain("no entry for \"" + std::string(args[1]) + "\" in \"" + codepage::ToUtf8(strPath) + "\"");
+        Complain("no entry for " + Quoted(args[1]) + " in " + Quoted(strPath));
     if (bRaw)
         Print(stdout, found.strText.view());
     else
@@ -152,7 +168,7 @@ int cli::RunRetitle(Args args)
     switch (result.status) {
     case issue::RetitleStatus::Written:
         if (result.nEntries == 0)
-            Complain("no entry for \"" + std::string(args[1]) + "\" in \"" + codepage::ToUtf8(strPath) + "\"");
+            Complain("no entry for " + Quoted(args[1]) + " in " + Quoted(strPath));
         return 0;
     case issue::RetitleStatus::NothingRead:
         // An empty page has nothing to correct; a missing one is an error.

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <numeric>
 #include <optional>
 #include <string>
 
@@ -15,24 +14,26 @@ namespace {
 
 // The upper-case form of the code points that have a Windows-1251 form. Nothing else needs
 // one: only such names are ordered, and a pattern holds nothing else to compare.
-char32_t UpperCase(char32_t cp)
+char16_t UpperCase(char32_t cp)
 {
     if (cp >= U'a' && cp <= U'z')
-        return cp - 0x20;
+        return static_cast<char16_t>(cp - 0x20);
     if (cp >= 0x0430 && cp <= 0x044F)  // а..я
-        return cp - 0x20;
+        return static_cast<char16_t>(cp - 0x20);
     if (cp >= 0x0450 && cp <= 0x045F)  // ѐ..џ: ё ђ ѓ є ѕ і ї ј љ њ ћ ќ ў џ
-        return cp - 0x50;
+        return static_cast<char16_t>(cp - 0x50);
     if (cp == 0x0491)  // ґ
         return 0x0490;
     if (cp == 0x00B5)  // micro sign, whose capital is the Greek capital mu
         return 0x039C;
-    return cp;
+    // Past the first plane only names without a Windows-1251 form have code points, and
+    // they are matched, never ordered: one unit stands for such a character.
+    return cp > 0xFFFF ? u'\uFFFD' : static_cast<char16_t>(cp);
 }
 
-std::u32string UpperCaseOf(std::string_view w1251)
+std::u16string UpperCaseOf(std::string_view w1251)
 {
-    std::u32string out;
+    std::u16string out;
     out.reserve(w1251.size());
     for (const char c : w1251)
         out += UpperCase(codepage::ToUnicode(static_cast<unsigned char>(c)));
@@ -41,15 +42,15 @@ std::u32string UpperCaseOf(std::string_view w1251)
 
 // The code points of a file-system name, composed as the code page converter composes them;
 // a byte that is not valid UTF-8 stands for one replacement character.
-std::u32string UpperCaseOfUtf8(std::string_view utf8)
+std::u16string UpperCaseOfUtf8(std::string_view utf8)
 {
-    std::u32string out;
+    std::u16string out;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         const std::size_t at = pos;
         std::optional<char32_t> cp = codepage::DecodeUtf8(utf8, pos);
         if (!cp) {
-            out += U'\uFFFD';
+            out += u'\uFFFD';
             pos = at + 1;
             continue;
         }
@@ -67,29 +68,41 @@ std::u32string UpperCaseOfUtf8(std::string_view utf8)
     return out;
 }
 
+// The upper-case form as bytes whose order is the code points' order (two bytes a unit,
+// high byte first), so that sorting compares with memcmp.
+std::string SortKey(std::u16string_view units)
+{
+    std::string key(units.size() * 2, '\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        key[2 * i] = static_cast<char>(units[i] >> 8);
+        key[2 * i + 1] = static_cast<char>(units[i] & 0xFF);
+    }
+    return key;
+}
+
 // '*' matches any run, '?' one character. Backtracks only to the last '*', so the cost stays
 // proportional to the name's length for patterns with one '*'.
-bool Matches(std::u32string_view pattern, std::u32string_view name)
+bool Matches(std::u16string_view pattern, std::u16string_view name)
 {
     std::size_t p = 0;
     std::size_t n = 0;
-    std::size_t starP = std::u32string_view::npos;
+    std::size_t starP = std::u16string_view::npos;
     std::size_t starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
             ++p;
             ++n;
-        } else if (p < pattern.size() && pattern[p] == U'*') {
+        } else if (p < pattern.size() && pattern[p] == u'*') {
             starP = p++;
             starN = n;
-        } else if (starP != std::u32string_view::npos) {
+        } else if (starP != std::u16string_view::npos) {
             p = starP + 1;
             n = ++starN;
         } else {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == U'*')
+    while (p < pattern.size() && pattern[p] == u'*')
         ++p;
     return p == pattern.size();
 }
@@ -110,7 +123,7 @@ FileFindResult AfxFindFiles(const CString& strPattern)
     CString strFolder = slash < 0 ? CString(".") : strPattern.Left(slash);
     if (strFolder.IsEmpty())
         strFolder = "/";
-    const std::u32string pattern = UpperCaseOf(strPattern.Mid(slash + 1).view());
+    const std::u16string pattern = UpperCaseOf(strPattern.Mid(slash + 1).view());
 
     if (strFolder.Find('\0') >= 0)
         return Unreadable(EINVAL);
@@ -120,7 +133,7 @@ FileFindResult AfxFindFiles(const CString& strPattern)
 
     struct Found {
         CString name;
-        std::u32string key;
+        std::string key;
     };
     std::vector<Found> found;
     FileFindResult result;
@@ -138,23 +151,21 @@ FileFindResult AfxFindFiles(const CString& strPattern)
         if (native == "." || native == "..")
             continue;
         if (std::optional<CString> name = codepage::FromUtf8(native)) {
-            std::u32string key = UpperCaseOf(name->view());
-            if (Matches(pattern, key))
-                found.push_back({std::move(*name), std::move(key)});
+            const std::u16string upper = UpperCaseOf(name->view());
+            if (Matches(pattern, upper))
+                found.push_back({std::move(*name), SortKey(upper)});
         } else if (Matches(pattern, UpperCaseOfUtf8(native))) {
             ++result.nUnmappable;
         }
     }
 
-    std::vector<std::size_t> order(found.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (const int c = found[a].key.compare(found[b].key); c != 0)
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (const int c = a.key.compare(b.key); c != 0)
             return c < 0;
-        return found[a].name.str() < found[b].name.str();  // bytes compare unsigned
+        return a.name.str() < b.name.str();  // bytes compare unsigned
     });
     result.names.reserve(found.size());
-    for (const std::size_t i : order)
-        result.names.push_back(std::move(found[i].name));
+    for (Found& f : found)
+        result.names.push_back(std::move(f.name));
     return result;
 }

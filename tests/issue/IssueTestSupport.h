@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -117,13 +119,11 @@ private:
 
 inline constexpr uid_t kNobody = 65534;
 
-// Permission bits do not stop root. As root, fn runs in a child process that has become the
-// user nobody (give it the files it needs first); otherwise it runs here. Returns what fn
-// returns; a child that cannot give up root, or dies, fails the test.
-inline std::string RunUnprivileged(const std::function<std::string()>& fn)
+// Runs fn in a child process, after prepare() has changed what the child may do (its user,
+// its limits), and returns what fn returns. A child that dies fails the test; prepare()
+// returns false to say that it could not do its part.
+inline std::string RunInChild(const std::function<bool()>& prepare, const std::function<std::string()>& fn)
 {
-    if (::geteuid() != 0)
-        return fn();
     int fds[2];
     if (::pipe(fds) != 0) {
         ADD_FAILURE() << "pipe";
@@ -132,7 +132,7 @@ inline std::string RunUnprivileged(const std::function<std::string()>& fn)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        if (!prepare())
             ::_exit(3);
         const std::string out = fn();
         AfxRemovePrivateDir();  // _exit skips the clean-up at exit
@@ -154,8 +154,18 @@ inline std::string RunUnprivileged(const std::function<std::string()>& fn)
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged child failed: " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed: " << status;
     return out;
+}
+
+// Permission bits do not stop root. As root, fn runs in a child process that has become the
+// user nobody (give it the files it needs first); otherwise it runs here.
+inline std::string RunUnprivileged(const std::function<std::string()>& fn)
+{
+    if (::geteuid() != 0)
+        return fn();
+    return RunInChild([] { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; },
+                      fn);
 }
 
 // Gives a folder and everything in it to nobody, so that RunUnprivileged may use it.

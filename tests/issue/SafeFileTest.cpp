@@ -174,6 +174,25 @@ TEST(SafeFile, FullDiskLeavesTheOldPageWhole)
     EXPECT_EQ(ListFolder(dir / "disk"), std::vector<std::string>{"index.htm"});
 }
 
+TEST(SafeFile, FileSizeLimitLeavesTheOldPageWhole)
+{
+    TempDir dir;
+    WriteBytes(dir / "index.htm", kOldPage);
+    const CString path = dir.Program("index.htm");
+
+    // The program ignores SIGXFSZ, so the limit is a write error.
+    const std::string outcome = RunInChild(
+        [] {
+            const rlimit limit{10000, 10000};
+            return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        },
+        [&] { return std::string(Write(path, std::string(200000, 'x')).strMessage.view()); });
+
+    EXPECT_EQ(outcome, "Cannot write \"" + path.str() + "\": File too large.");
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), kOldPage);
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"index.htm"});
+}
+
 TEST(SafeFile, ReadOnlyFolderRewritesThePageInPlace)
 {
     TempDir dir;
