@@ -61,6 +61,8 @@ CWnd* CWnd::FromWidget(const QWidget* pWidget)
 
 void CWnd::Attach(QWidget* pWidget, UINT nID)
 {
+    if (CWnd* pPrevious = FromHandle(pWidget); pPrevious && pPrevious != this)
+        pPrevious->m_pWidget = nullptr;
     m_pWidget = pWidget;
     m_nID = nID;
     WidgetMap()[pWidget] = this;
@@ -351,6 +353,10 @@ bool CWnd::DispatchWidgetEvent(QEvent* pEvent, const std::function<bool()>& widg
     m_bDefaultDone = false;
     m_bDefaultResult = false;
     WindowProc(message, wParam, lParam);
+    // The message went to this window alone: a press that the widget's own handling left
+    // ignored must not travel on to the parent widget (and be dispatched again there).
+    if (message == WM_RBUTTONDOWN)
+        pEvent->accept();
     // A handler that did not ask for the widget's own handling has consumed the event.
     const bool result = m_bDefaultDone ? m_bDefaultResult : true;
     m_pCurrentDefault = pOuterDefault;

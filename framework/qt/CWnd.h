@@ -106,6 +106,11 @@ public:
     // Default() or DefWindowProc. Called by the framework's widgets.
     bool DispatchWidgetEvent(QEvent* pEvent, const std::function<bool()>& widgetDefault);
 
+    // Binds an existing widget (made by someone else, e.g. a dialog's control) to this
+    // object, so that it gets the widget's messages that the widget reports. A window that
+    // held the widget before lets go of it; the widget stays.
+    void Attach(QWidget* pWidget, UINT nID);
+
 protected:
     // Makes the widget. Window classes: "LISTBOX", "RICHEDIT", "EDIT", "BUTTON", "STATIC"
     // and the framework's own windows, which override this. The default is a plain widget.
@@ -128,9 +133,6 @@ protected:
     void OnSize(UINT nType, int cx, int cy);
     void OnRButtonDown(UINT nFlags, CPoint point);
 
-    // Binds an existing widget (made by someone else, e.g. a dialog's control) to this
-    // object, so that it gets the widget's messages that the widget reports.
-    void Attach(QWidget* pWidget, UINT nID);
     void Detach();
 
     bool m_bAutoDelete = false;

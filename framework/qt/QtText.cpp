@@ -1,5 +1,7 @@
 #include "QtText.h"
 
+#include <QList>
+
 namespace afx {
 
 CString FromQString(const QString& s, codepage::Unmappable policy)
