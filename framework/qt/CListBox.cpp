@@ -1,1 +1,122 @@
-// placeholder
+#include "CListBox.h"
+
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "AfxWidget.h"
+#include "QtText.h"
+
+IMPLEMENT_DYNAMIC(CListBox, CWnd)
+
+namespace {
+
+// Each item keeps the name's own bytes, so GetText gives back exactly what was added.
+constexpr int kBytesRole = Qt::UserRole;
+
+}  // namespace
+
+class AfxListWidget : public AfxScrollWidget<QListWidget> {
+public:
+    using AfxScrollWidget<QListWidget>::AfxScrollWidget;
+
+protected:
+    bool viewportEvent(QEvent* pEvent) override
+    {
+        if (pEvent->type() != QEvent::MouseButtonDblClick
+            || static_cast<QMouseEvent*>(pEvent)->button() != Qt::LeftButton)
+            return AfxScrollWidget<QListWidget>::viewportEvent(pEvent);
+        // The list's own handling first, so that the name under the pointer is selected
+        // when the parent asks for the selection.
+        const QPointer<QWidget> self(this);
+        const bool result = AfxScrollWidget<QListWidget>::viewportEvent(pEvent);
+        if (self) {
+            if (auto* pList = dynamic_cast<CListBox*>(CWnd::FromHandle(this)))
+                pList->OnWidgetDoubleClick();
+        }
+        return result;
+    }
+};
+
+QWidget* CListBox::CreateWidget(const CREATESTRUCT&, QWidget* pParent)
+{
+    auto* pList = new AfxListWidget(pParent);
+    pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    pList->setSortingEnabled(false);
+    pList->setUniformItemSizes(true);
+    return pList;
+}
+
+BOOL CListBox::Create(DWORD dwStyle, const CRect& rect, CWnd* pParentWnd, UINT nID)
+{
+    return CWnd::Create("LISTBOX", nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+void CListBox::OnWidgetDoubleClick()
+{
+    if (!(GetStyle() & LBS_NOTIFY))
+        return;
+    if (CWnd* pParent = GetParent())
+        pParent->SendMessage(WM_COMMAND, (static_cast<WPARAM>(LBN_DBLCLK) << 16) | (GetDlgCtrlID() & 0xFFFF), 0);
+}
+
+namespace {
+
+QListWidget* ListOf(const CWnd* pWnd)
+{
+    return static_cast<QListWidget*>(pWnd->GetSafeHwnd());
+}
+
+}  // namespace
+
+int CListBox::GetCount() const
+{
+    return GetSafeHwnd() ? ListOf(this)->count() : 0;
+}
+
+void CListBox::ResetContent()
+{
+    if (GetSafeHwnd())
+        ListOf(this)->clear();
+}
+
+int CListBox::AddString(const CString& strItem)
+{
+    if (!GetSafeHwnd())
+        return LB_ERR;
+    auto* pItem = new QListWidgetItem(afx::ToQString(strItem));
+    pItem->setData(kBytesRole, QByteArray(strItem.view().data(), strItem.GetLength()));
+    QListWidget* pList = ListOf(this);
+    pList->addItem(pItem);
+    return pList->count() - 1;
+}
+
+int CListBox::GetCurSel() const
+{
+    if (!GetSafeHwnd())
+        return LB_ERR;
+    const QModelIndexList selected = ListOf(this)->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? LB_ERR : selected.first().row();
+}
+
+int CListBox::SetCurSel(int nSelect)
+{
+    if (!GetSafeHwnd())
+        return LB_ERR;
+    QListWidget* pList = ListOf(this);
+    if (nSelect < 0 || nSelect >= pList->count()) {
+        pList->clearSelection();
+        return LB_ERR;
+    }
+    pList->setCurrentRow(nSelect, QItemSelectionModel::ClearAndSelect);
+    return nSelect;
+}
+
+int CListBox::GetText(int nIndex, CString& rString) const
+{
+    if (!GetSafeHwnd() || nIndex < 0 || nIndex >= ListOf(this)->count())
+        return LB_ERR;
+    const QByteArray bytes = ListOf(this)->item(nIndex)->data(kBytesRole).toByteArray();
+    rString = CString(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return rString.GetLength();
+}

@@ -1,1 +1,68 @@
-// placeholder
+#include "CMenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+
+#include "CWnd.h"
+#include "QtText.h"
+
+CMenu::~CMenu()
+{
+    DestroyMenu();
+}
+
+BOOL CMenu::CreatePopupMenu()
+{
+    if (m_pMenu)
+        return FALSE;
+    m_pMenu = new QMenu;
+    return TRUE;
+}
+
+BOOL CMenu::AppendMenu(UINT nFlags, UINT nIDNewItem, const CString& strNewItem)
+{
+    if (!m_pMenu)
+        return FALSE;
+    if (nFlags & MF_SEPARATOR) {
+        m_pMenu->addSeparator();
+    } else {
+        QAction* pAction = m_pMenu->addAction(afx::ToQString(strNewItem));
+        pAction->setData(nIDNewItem);
+    }
+    return TRUE;
+}
+
+BOOL CMenu::TrackPopupMenu(UINT, int x, int y, CWnd* pWnd, const CRect*)
+{
+    if (!m_pMenu)
+        return FALSE;
+    // The menu may be destroyed while it is open (its owner going away): keep a guard.
+    const QPointer<QMenu> pMenu(m_pMenu);
+    QAction* pChosen = pMenu->exec(QPoint(x, y));
+    if (!pMenu || !pChosen)
+        return TRUE;
+    const UINT nID = pChosen->data().toUInt();
+    // The command goes out after the menu has closed, as the last thing: its handler may
+    // destroy this menu.
+    if (pWnd)
+        pWnd->SendMessage(WM_COMMAND, nID, 0);
+    return TRUE;
+}
+
+BOOL CMenu::DestroyMenu()
+{
+    if (!m_pMenu)
+        return FALSE;
+    QMenu* pMenu = m_pMenu;
+    m_pMenu = nullptr;
+    // Deleting a menu that is still open (from a handler it started) would pull it from
+    // under its own event loop.
+    if (pMenu->isVisible()) {
+        pMenu->close();
+        pMenu->deleteLater();
+    } else {
+        delete pMenu;
+    }
+    return TRUE;
+}

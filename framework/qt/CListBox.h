@@ -1,0 +1,44 @@
+#pragma once
+// CListBox: a list of names (window class "LISTBOX"), drawn by a QListWidget.
+//
+// Names stand in the order in which they were added; the list does not sort. One name at a
+// time can be selected, with a click or the arrow keys. With the style LBS_NOTIFY a
+// double-click in the list sends the parent WM_COMMAND with (LBN_DBLCLK << 16) | the
+// control's number; a click or a key only selects.
+
+#include "CWnd.h"
+
+class CListBox : public CWnd {
+    DECLARE_DYNAMIC(CListBox)
+public:
+    CListBox() = default;
+
+    using CWnd::Create;
+    // Creates the list as a "LISTBOX" window.
+    BOOL Create(DWORD dwStyle, const CRect& rect, CWnd* pParentWnd, UINT nID);
+
+    // The number of names; 0 without a window.
+    [[nodiscard]] int GetCount() const;
+    // Removes every name.
+    void ResetContent();
+    // Appends a name (Windows-1251) and answers its index. Qt never refuses a name, so
+    // LB_ERRSPACE does not occur; a list box without a window answers LB_ERR.
+    int AddString(const CString& strItem);
+    // The index of the selected name, or LB_ERR (-1) when none is selected.
+    [[nodiscard]] int GetCurSel() const;
+    // Selects the name at nSelect (-1 clears the selection). Answers nSelect, or LB_ERR for
+    // an index out of range and for -1.
+    int SetCurSel(int nSelect);
+    // Copies the name at nIndex, exactly as added, into rString and answers its length;
+    // LB_ERR (rString unchanged) for an index out of range.
+    int GetText(int nIndex, CString& rString) const;
+
+protected:
+    QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* pParent) override;
+
+private:
+    // A double-click in the list: the notification to the parent.
+    void OnWidgetDoubleClick();
+
+    friend class AfxListWidget;
+};

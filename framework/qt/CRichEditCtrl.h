@@ -1,0 +1,63 @@
+#pragma once
+// CRichEditCtrl: a multi-line text control (window class "RICHEDIT"), drawn by a
+// QPlainTextEdit.
+//
+// Styles: ES_READONLY makes it read-only but selectable (with the mouse and the keyboard);
+// ES_MULTILINE without ES_AUTOHSCROLL wraps long lines, with it long lines scroll
+// sideways; WS_VSCROLL and WS_HSCROLL show the scroll bars as needed; WS_BORDER or a client
+// edge draws a frame, otherwise there is none. The control shows no context menu of its
+// own: a right button press reaches the message map as WM_RBUTTONDOWN, and the default
+// handling of it is the widget's own press handling.
+//
+// The text is Windows-1251: CR LF is a line break; a lone CR is a character of its line
+// (shown as the symbol for carriage return, U+240D).
+
+#include <cstdint>
+
+#include "CWnd.h"
+
+using DWORD_PTR = std::uintptr_t;
+
+// A source of text for StreamIn: the control calls pfnCallback(dwCookie, buffer, cb, &n)
+// until it delivers no bytes (n == 0) or returns nonzero, which ends the stream and is kept
+// in dwError.
+struct EDITSTREAM {
+    DWORD_PTR dwCookie;
+    DWORD dwError;
+    DWORD (*pfnCallback)(DWORD_PTR dwCookie, BYTE* pbBuff, LONG cb, LONG* pcb);
+};
+
+class CRichEditCtrl : public CWnd {
+    DECLARE_DYNAMIC(CRichEditCtrl)
+public:
+    CRichEditCtrl() = default;
+
+    using CWnd::Create;
+    // Creates the control as a "RICHEDIT" window.
+    BOOL Create(DWORD dwStyle, const CRect& rect, CWnd* pParentWnd, UINT nID);
+
+    // Reads the stream to its end and replaces the whole contents by its text (nFormat
+    // SF_TEXT: Windows-1251 plain text). Bytes read before a callback failed are kept.
+    // Answers the number of characters of the new contents, a line break counting one;
+    // 0 without a window.
+    LONG StreamIn(UINT nFormat, EDITSTREAM& es);
+
+    // SEL_EMPTY when nothing is selected, else SEL_TEXT.
+    [[nodiscard]] WORD GetSelectionType() const;
+    // Puts exactly the selected text on the clipboard, lines separated by "\n"; with
+    // nothing selected the clipboard is left alone. The same as sending WM_COPY.
+    void Copy();
+
+    // The whole text: Windows-1251, line breaks as CR LF; characters without a
+    // Windows-1251 form become '?'. Setting it replaces the whole contents.
+    [[nodiscard]] CString GetWindowText() const override;
+    void SetWindowText(const CString& strText) override;
+
+protected:
+    QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* pParent) override;
+    void ApplyStyle(const CREATESTRUCT& cs) override;
+    // WM_COPY copies the selection.
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    DECLARE_MESSAGE_MAP()
+};
