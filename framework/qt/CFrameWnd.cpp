@@ -18,6 +18,15 @@
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 
+const AFX_MSGMAP* CFrameWnd::GetThisMessageMap()
+{
+    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+        afxmsg::Message<&CFrameWnd::OnCreate>(WM_CREATE),
+    };
+    static constexpr AFX_MSGMAP kMap{&CWnd::GetThisMessageMap, kEntries};
+    return &kMap;
+}
+
 namespace {
 
 // The enabling state of a menu item or toolbar button.

@@ -33,6 +33,7 @@ class QMenu;
 
 class CFrameWnd : public CWnd {
     DECLARE_DYNAMIC(CFrameWnd)
+    DECLARE_MESSAGE_MAP()
 public:
     CFrameWnd();
     ~CFrameWnd() override;
@@ -93,6 +94,7 @@ public:
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* pParent) override;
+    // Builds the menu and the client area (OnCreateClient); -1 when the client area fails.
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void PostNcDestroy() override;
 

@@ -1,0 +1,47 @@
+#include "CKorvalentApp.h"
+
+#include "CAboutDlg.h"
+#include "CKorvalentDoc.h"
+#include "CLeftView.h"
+#include "CMainFrame.h"
+#include "resource.h"
+
+const AFX_MSGMAP* CKorvalentApp::GetThisMessageMap()
+{
+    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+        afxmsg::Command<&CKorvalentApp::OnAppAbout>(ID_APP_ABOUT),
+    };
+    static constexpr AFX_MSGMAP kMap{&CWinApp::GetThisMessageMap, kEntries};
+    return &kMap;
+}
+
+CKorvalentApp::CKorvalentApp() = default;
+
+BOOL CKorvalentApp::InitInstance()
+{
+    AfxEnableControlContainer();
+    Enable3dControlsStatic();
+
+    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CKorvalentDoc), RUNTIME_CLASS(CMainFrame),
+                                          RUNTIME_CLASS(CLeftView)));
+
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    if (!ProcessShellCommand(cmdInfo))
+        return FALSE;
+
+    m_pMainWnd->ShowWindow(SW_SHOW);
+    m_pMainWnd->UpdateWindow();
+    return TRUE;
+}
+
+CDocument* CKorvalentApp::OpenDocumentFile(const CString& strFileName)
+{
+    return CWinApp::OpenDocumentFile(strFileName);
+}
+
+void CKorvalentApp::OnAppAbout()
+{
+    CAboutDlg aboutDlg;
+    aboutDlg.DoModal();
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The application: registers the one document template (the article document, the main
+// frame and the left pane), processes the command line and answers the About command.
+
+#include "CWinApp.h"
+
+class CKorvalentApp : public CWinApp {
+public:
+    CKorvalentApp();
+
+    BOOL InitInstance() override;
+    CDocument* OpenDocumentFile(const CString& strFileName) override;
+
+    DECLARE_MESSAGE_MAP()
+protected:
+    void OnAppAbout();
+};

@@ -1,0 +1,39 @@
+#pragma once
+// The main window: menu, toolbar, status bar, and the two panes of its splitter. Its
+// handlers read as an outline of the window; the work is the left pane's.
+
+#include "CControlBar.h"
+#include "CFrameWnd.h"
+#include "CSplitterWnd.h"
+
+class CLeftView;
+
+class CMainFrame : public CFrameWnd {
+    DECLARE_DYNCREATE(CMainFrame)
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    // The static splitter: the folder list at 100 pixels in column 0, the article text in
+    // column 1.
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+
+    CSplitterWnd m_wndSplitter;
+    CLeftView* m_pLeftView = nullptr;  // set by the left pane as it is created
+    bool m_bAutoRunning = false;       // true only while the contents page is generated
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+    bool m_bFolderChosen = false;      // the last folder chooser ended with a folder
+
+    DECLARE_MESSAGE_MAP()
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnFileOpen();
+    void OnModeAuto();
+    void OnModeCorrect();
+    void OnUpdateModeAuto(CCmdUI* pCmdUI);
+    void OnUpdateModeCorrect(CCmdUI* pCmdUI);
+    void OnViewAsHtml();
+    void OnHelpIndex();
+};

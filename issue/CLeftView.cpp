@@ -1,0 +1,149 @@
+#include "CLeftView.h"
+
+#include <span>
+
+#include "CMainFrame.h"
+#include "CWinApp.h"
+#include "CodePage.h"
+#include "ContentsPage.h"
+#include "IssueFolder.h"
+#include "Shell.h"
+#include "TitleCorrection.h"
+#include "resource.h"
+
+IMPLEMENT_DYNCREATE(CLeftView, CTreeView)
+
+const AFX_MSGMAP* CLeftView::GetThisMessageMap()
+{
+    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+        afxmsg::Message<&CLeftView::OnCreate>(WM_CREATE),
+        afxmsg::Message<&CLeftView::OnSize>(WM_SIZE),
+        afxmsg::Notify<&CLeftView::OnDblclkFileList>(LBN_DBLCLK, IDC_FILE_LIST),
+        afxmsg::Command<&CLeftView::OnFilePrint>(ID_FILE_PRINT),
+        afxmsg::Command<&CLeftView::OnFilePrint>(ID_FILE_PRINT_DIRECT),
+        afxmsg::Command<&CLeftView::OnFilePrintPreview>(ID_FILE_PRINT_PREVIEW),
+    };
+    static constexpr AFX_MSGMAP kMap{&CTreeView::GetThisMessageMap, kEntries};
+    return &kMap;
+}
+
+namespace {
+
+CMainFrame* MainFrameOf(const CWnd* pWnd)
+{
+    return static_cast<CMainFrame*>(pWnd->GetParentFrame());
+}
+
+}  // namespace
+
+CLeftView::CLeftView() = default;
+
+CLeftView::~CLeftView() = default;
+
+BOOL CLeftView::PreCreateWindow(CREATESTRUCT& cs)
+{
+    return CTreeView::PreCreateWindow(cs);
+}
+
+int CLeftView::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CTreeView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    CRect rect;
+    GetClientRect(&rect);
+    MainFrameOf(this)->m_pLeftView = this;
+    if (!m_wndList.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, rect, this, IDC_FILE_LIST))
+        MessageBox("Error");
+    return 0;
+}
+
+void CLeftView::OnSize(UINT nType, int cx, int cy)
+{
+    CTreeView::OnSize(nType, cx, cy);
+    m_wndList.MoveWindow(0, 0, cx, cy, TRUE);
+}
+
+void CLeftView::ScanFolder()
+{
+    CRect rect;
+    GetClientRect(&rect);
+    m_wndList.MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
+
+    const CString strFolder = m_strPath;
+    m_nFiles = 0;
+    FileFindResult found = issue::ScanFolder(m_strPath);
+    m_strFiles = std::move(found.names);
+    m_nFiles = static_cast<int>(m_strFiles.size());
+
+    if (m_wndList.GetSafeHwnd()) {
+        if (m_wndList.GetCount() != 0)
+            m_wndList.ResetContent();
+        for (int i = 0; i < m_nFiles; ++i) {
+            if (m_wndList.AddString(m_strFiles[static_cast<std::size_t>(i)]) == LB_ERR)
+                MessageBox("Ошибка LB_ERR"_w1251);
+        }
+        m_wndList.Invalidate(TRUE);
+    }
+    if (!found.bFolderRead)
+        MessageBox(issue::UnreadableFolderMessage(strFolder, found.strReason), CString(), MB_ICONWARNING);
+    if (found.nUnmappable > 0)
+        MessageBox(issue::UnlistedNamesMessage(found.nUnmappable), CString(), MB_ICONWARNING);
+    m_bFileSelected = false;
+}
+
+void CLeftView::OnDblclkFileList()
+{
+    if (MainFrameOf(this)->m_bAutoRunning)
+        return;
+    const int nIndex = m_wndList.GetCurSel();
+    if (nIndex < 0)
+        return;
+    CString strName;
+    m_wndList.GetText(nIndex, strName);
+    issue::ReplaceLastComponent(m_strPath, strName);
+    AfxGetApp()->OpenDocumentFile(m_strPath);
+    m_bFileSelected = true;
+}
+
+void CLeftView::GenerateContents()
+{
+    // The frame's flag is cleared however the generation ends, so that double-clicks in
+    // the list are not ignored from then on.
+    struct ClearAutoRunning {
+        CMainFrame* pFrame;
+        ~ClearAutoRunning() { pFrame->m_bAutoRunning = false; }
+    } clear{MainFrameOf(this)};
+
+    CString strMessage;
+    const std::span<const CString> names(m_strFiles.data(), static_cast<std::size_t>(m_nFiles));
+    if (issue::GenerateContents(m_strPath, names, strMessage) == issue::ContentsOutcome::Failed)
+        MessageBox(strMessage, CString(), MB_ICONERROR);
+}
+
+void CLeftView::WriteContentsHead(CArchive& ar)
+{
+    issue::WriteContentsHead(ar);
+}
+
+void CLeftView::WriteContentsEntry(CArchive& ar, int nIndex, CString strText)
+{
+    issue::WriteContentsEntry(ar, m_strFiles[static_cast<std::size_t>(nIndex)], std::move(strText));
+}
+
+void CLeftView::CorrectTitle()
+{
+    const CString strKey = issue::BeginTitleCorrection(m_strPath);
+    const issue::LinkTextLookup found = issue::FindLinkText(m_strPath, strKey);
+    if (found.bRead)
+        m_dlgTitle.m_strTitle = found.strText;
+    if (m_dlgTitle.DoModal() != IDOK)
+        return;
+    const issue::RetitleResult result = issue::RetitlePage(m_strPath, strKey, m_dlgTitle.m_strTitle);
+    if (result.status == issue::RetitleStatus::ReadFailed || result.status == issue::RetitleStatus::WriteFailed)
+        MessageBox(result.strMessage, CString(), MB_ICONERROR);
+}
+
+void CLeftView::ViewAsHtml()
+{
+    AfxShellOpen(m_strPath);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The left pane: the issue folder's articles in a list box, and the issue's working data,
+// which the frame's commands work on: the working path, the table of scanned names and the
+// title dialog.
+//
+// The working path m_strPath moves through these states:
+//   the folder chooser    the folder ("/" for the root)
+//   ScanFolder            the folder followed by "/*.htm"
+//   a double-click        the folder, "/" and the clicked name
+//   GenerateContents      the folder, "/" and "index.htm" (unchanged with no names)
+//   CorrectTitle          the folder, "/" and "index.htm"
+//   ViewAsHtml            unchanged
+
+#include <vector>
+
+#include "CArchive.h"
+#include "CListBox.h"
+#include "CTitleDlg.h"
+#include "CView.h"
+
+class CLeftView : public CTreeView {
+    DECLARE_DYNCREATE(CLeftView)
+public:
+    CLeftView();
+    ~CLeftView() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+    // Lists the articles of the folder that m_strPath names (the frame has just set it).
+    void ScanFolder();
+    // Writes the folder's "index.htm" from the table.
+    void GenerateContents();
+    // Corrects the link text of the last opened article in "index.htm".
+    void CorrectTitle();
+    // Hands the working path to the shell's "open".
+    void ViewAsHtml();
+
+    void WriteContentsHead(CArchive& ar);
+    void WriteContentsEntry(CArchive& ar, int nIndex, CString strText);
+
+    CListBox m_wndList;
+    CTitleDlg m_dlgTitle;
+    CString m_strPath;
+    std::vector<CString> m_strFiles;  // the names of the last scan, in order; any number
+    int m_nFiles = 0;
+    bool m_bFileSelected = false;     // an article was opened from the list since the scan
+
+    DECLARE_MESSAGE_MAP()
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnSize(UINT nType, int cx, int cy);
+    void OnDblclkFileList();
+};
