@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "ActionCmdUI.h"
 #include "AfxWidget.h"
 #include "CFrameWnd.h"
 #include "QtText.h"
@@ -17,20 +18,6 @@ IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
 
 namespace {
-
-class CButtonCmdUI : public CCmdUI {
-public:
-    CButtonCmdUI(UINT nID, QAction* pAction) : CCmdUI(nID), m_pAction(pAction) {}
-    void Enable(BOOL bOn) override
-    {
-        CCmdUI::Enable(bOn);
-        if (m_pAction->isEnabled() != (bOn != FALSE))
-            m_pAction->setEnabled(bOn != FALSE);
-    }
-
-private:
-    QAction* m_pAction;
-};
 
 // The tooltip: the text after the first "\n", up to a further "\n".
 CString TooltipOf(UINT nID)
@@ -131,11 +118,8 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
 void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget)
 {
     for (QAction* pAction : m_actions) {
-        if (pAction->isSeparator())
-            continue;
-        CButtonCmdUI ui(pAction->data().toUInt(), pAction);
-        if (!ui.DoUpdate(pTarget) || !ui.m_bEnableChanged)
-            ui.Enable(TRUE);
+        if (!pAction->isSeparator())
+            afx::UpdateActionEnabled(pAction, pAction->data().toUInt(), pTarget);
     }
 }
 

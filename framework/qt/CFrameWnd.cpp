@@ -8,6 +8,7 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 
+#include "ActionCmdUI.h"
 #include "AfxWidget.h"
 #include "CControlBar.h"
 #include "CView.h"
@@ -28,21 +29,6 @@ const AFX_MSGMAP* CFrameWnd::GetThisMessageMap()
 }
 
 namespace {
-
-// The enabling state of a menu item or toolbar button.
-class CActionCmdUI : public CCmdUI {
-public:
-    CActionCmdUI(UINT nID, QAction* pAction) : CCmdUI(nID), m_pAction(pAction) {}
-    void Enable(BOOL bOn) override
-    {
-        CCmdUI::Enable(bOn);
-        if (m_pAction->isEnabled() != (bOn != FALSE))
-            m_pAction->setEnabled(bOn != FALSE);
-    }
-
-private:
-    QAction* m_pAction;
-};
 
 UINT CommandOf(const QAction* pAction)
 {
@@ -78,6 +64,15 @@ Qt::KeyboardModifiers QtModifiersOf(BYTE fVirt)
 }
 
 }  // namespace
+
+void afx::UpdateActionEnabled(QAction* pAction, UINT nID, CCmdTarget* pTarget)
+{
+    CCmdUI ui(nID);
+    ui.DoUpdate(pTarget);
+    const bool enabled = !ui.m_bEnableChanged || ui.m_bEnabled;
+    if (pAction->isEnabled() != enabled)
+        pAction->setEnabled(enabled);
+}
 
 // The main window: status tips become the status bar's prompt.
 class AfxFrameWidget : public AfxWidget<QMainWindow> {
@@ -235,11 +230,8 @@ void CFrameWnd::BuildMenu()
         }
         QObject::connect(pPopup, &QMenu::aboutToShow, pPopup, [this, pPopup] {
             for (QAction* pAction : pPopup->actions()) {
-                if (!pAction->isSeparator()) {
-                    CActionCmdUI ui(CommandOf(pAction), pAction);
-                    if (!ui.DoUpdate(this) || !ui.m_bEnableChanged)
-                        ui.Enable(TRUE);
-                }
+                if (!pAction->isSeparator())
+                    afx::UpdateActionEnabled(pAction, CommandOf(pAction), this);
             }
         });
         QObject::connect(pPopup, &QMenu::aboutToHide, pPopup, [this] { SetMessageText(CString()); });
