@@ -1,1 +1,144 @@
-// placeholder
+#include "Shell.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include "CWnd.h"
+#include "CodePage.h"
+#include "MessageBox.h"
+#include "PrivateDir.h"
+#include "QtText.h"
+
+namespace {
+
+std::optional<std::string> ChooseFolderWithQt(QWidget* pOwner, const QString& title)
+{
+    // Qt's folder dialog keeps a history of visited folders in its settings when it closes;
+    // the program keeps no settings, so they go to the private directory, removed at exit.
+    const CString& strPrivate = AfxGetPrivateDir();
+    if (!strPrivate.IsEmpty()) {
+        const QString dir = afx::ToQString(strPrivate);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
+    }
+    const QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString folder = QFileDialog::getExistingDirectory(pOwner, title, start, QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder.toStdString();
+}
+
+bool OpenWithDesktop(const QString& absolutePath)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(absolutePath));
+}
+
+void ShowHelpWithDesktop(const QString& absolutePath)
+{
+    OpenWithDesktop(absolutePath);
+}
+
+AfxFolderChooser& FolderChooser()
+{
+    static AfxFolderChooser chooser = ChooseFolderWithQt;
+    return chooser;
+}
+
+AfxShellOpener& ShellOpener()
+{
+    static AfxShellOpener opener = OpenWithDesktop;
+    return opener;
+}
+
+AfxHelpViewer& HelpViewer()
+{
+    static AfxHelpViewer viewer = ShowHelpWithDesktop;
+    return viewer;
+}
+
+template <class F>
+F Replace(F& seam, F replacement, F real)
+{
+    F previous = std::move(seam);
+    seam = replacement ? std::move(replacement) : std::move(real);
+    return previous;
+}
+
+QWidget* OwnerWindow(const CWnd* pOwner)
+{
+    if (!pOwner || !pOwner->GetSafeHwnd())
+        pOwner = AfxGetMainWnd();
+    return pOwner && pOwner->GetSafeHwnd() ? pOwner->GetSafeHwnd()->window() : nullptr;
+}
+
+}  // namespace
+
+AfxFolderChooser AfxSetFolderChooser(AfxFolderChooser chooser)
+{
+    return Replace(FolderChooser(), std::move(chooser), AfxFolderChooser(ChooseFolderWithQt));
+}
+
+AfxShellOpener AfxSetShellOpener(AfxShellOpener opener)
+{
+    return Replace(ShellOpener(), std::move(opener), AfxShellOpener(OpenWithDesktop));
+}
+
+AfxHelpViewer AfxSetHelpViewer(AfxHelpViewer viewer)
+{
+    return Replace(HelpViewer(), std::move(viewer), AfxHelpViewer(ShowHelpWithDesktop));
+}
+
+std::optional<CString> AfxBrowseForFolder(CWnd* pOwner, const CString& strTitle)
+{
+    // A copy, so that the chooser may replace the seam while it runs.
+    const AfxFolderChooser chooser = FolderChooser();
+    const std::optional<std::string> path = chooser(OwnerWindow(pOwner), afx::ToQString(strTitle));
+    if (!path)
+        return std::nullopt;
+    if (std::optional<CString> strPath = codepage::FromUtf8(*path))
+        return strPath;
+    const QString shown = QString::fromUtf8(path->data(), static_cast<qsizetype>(path->size()));
+    AfxShowMessageBox("The folder \"" + afx::FromQString(shown) +
+                          "\" cannot be used: its path has characters outside the Windows-1251 code page.",
+                      CString(), MB_OK | MB_ICONWARNING, pOwner);
+    return std::nullopt;
+}
+
+void AfxShellOpen(const CString& strPath)
+{
+    if (strPath.IsEmpty())
+        return;
+    const QString absolutePath = QFileInfo(afx::ToQString(strPath)).absoluteFilePath();
+    const AfxShellOpener opener = ShellOpener();
+    opener(absolutePath);
+}
+
+void AfxHtmlHelp(const char* pszFile)
+{
+    const QString name = QString::fromUtf8(pszFile);
+    if (name.isEmpty())
+        return;
+    QStringList folders;
+    if (QCoreApplication::instance())
+        folders << QCoreApplication::applicationDirPath();
+#ifdef KORVALENT_DATADIR
+    folders << QStringLiteral(KORVALENT_DATADIR);
+#endif
+    folders << QDir::currentPath();
+    for (const QString& folder : folders) {
+        const QFileInfo file(QDir(folder), name);
+        if (file.isFile()) {
+            const AfxHelpViewer viewer = HelpViewer();
+            viewer(file.absoluteFilePath());
+            return;
+        }
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The shell: the folder chooser, the system's "open" and help. Each goes through a seam
+// that tests replace (the setters return the seam they replaced; an empty function
+// restores the real one), so the program's windows run headless.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "CString.h"
+
+class CWnd;
+class QString;
+class QWidget;
+
+// The folder chooser: a UTF-8 file-system path, or nothing when cancelled. The real one is
+// Qt's folder dialog, showing folders only, starting at the desktop.
+using AfxFolderChooser = std::function<std::optional<std::string>(QWidget* pOwner, const QString& title)>;
+// The system's "open": the default program for the file. The real one hands a local-file
+// URL to the desktop (never a shell command line); true only means it was started.
+using AfxShellOpener = std::function<bool(const QString& absolutePath)>;
+// Shows a help file that was found: the real one opens it with the default program.
+using AfxHelpViewer = std::function<void(const QString& absolutePath)>;
+
+AfxFolderChooser AfxSetFolderChooser(AfxFolderChooser chooser);
+AfxShellOpener AfxSetShellOpener(AfxShellOpener opener);
+AfxHelpViewer AfxSetHelpViewer(AfxHelpViewer viewer);
+
+// Lets the user choose a file-system folder, modal to pOwner's window (the main window when
+// null). The folder's path in Windows-1251, or nothing when the chooser was cancelled. A
+// path without a Windows-1251 form is not taken: a message box says so and nothing is
+// returned.
+[[nodiscard]] std::optional<CString> AfxBrowseForFolder(CWnd* pOwner, const CString& strTitle);
+
+// Opens the file (Windows-1251; relative paths count from the current directory) with its
+// default program. Nothing happens for an empty path; a failure is not reported.
+void AfxShellOpen(const CString& strPath);
+
+// Looks for the help file (a bare name) beside the executable, in the installed data folder
+// and in the current directory, and shows the first one found. Nothing is said when it is
+// missing.
+void AfxHtmlHelp(const char* pszFile);
