@@ -1,0 +1,13 @@
+// The window tests' main: a QApplication on the offscreen platform, so that the tests run
+// without a display (also when gtest_discover_tests lists them at build time).
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
