@@ -261,6 +261,18 @@ TEST_F(DialogTest, IconAndLabelWithoutPrefix)
               IDOK);
 }
 
+TEST_F(DialogTest, LabelMnemonicNamesTheNextControl)
+{
+    CDialog dialog(kMnemonicDialog);
+    Run(dialog, [](QDialog* p) {
+        auto* pLabel = p->findChild<QLabel*>();
+        ASSERT_NE(pLabel, nullptr);
+        EXPECT_EQ(pLabel->text(), Q("&Заголовок:"));
+        EXPECT_EQ(pLabel->buddy(), p->findChild<QLineEdit*>());
+        p->reject();
+    });
+}
+
 TEST_F(DialogTest, SingleLineEditLeavesEnterToTheDefaultButton)
 {
     CTitleTestDlg dialog(kLineDialog);

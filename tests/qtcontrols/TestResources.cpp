@@ -39,6 +39,15 @@ constexpr DialogControlResource kLineControls[] = {
     {DialogControlResource::button, IDCANCEL, "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 99, 30, 50, 14},
 };
 
+constexpr auto kMnemonicText = "&Заголовок:"_w1251;
+
+constexpr DialogControlResource kMnemonicControls[] = {
+    {DialogControlResource::label, IDC_STATIC, kMnemonicText.view(), WS_CHILD | WS_VISIBLE, 0, 7, 7, 60, 8},
+    {DialogControlResource::edit, kTitleEdit, {}, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 70, 7, 100, 12},
+    {DialogControlResource::button, IDOK, "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 36, 30, 50,
+     14},
+};
+
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 
 constexpr DialogResource kDialogs[] = {
@@ -47,6 +56,7 @@ constexpr DialogResource kDialogs[] = {
     {kLargeTitleDialog, kTitleCaption.view(), kDialogStyle, 0, 0, 186, 58, "MS Sans Serif", 16, kTitleControls},
     {kAboutDialog, "About", kDialogStyle, 0, 0, 235, 55, "MS Sans Serif", 8, kAboutControls},
     {kLineDialog, "Line", kDialogStyle, 0, 0, 186, 50, "MS Sans Serif", 8, kLineControls},
+    {kMnemonicDialog, "Mnemonic", kDialogStyle, 0, 0, 186, 50, "MS Sans Serif", 8, kMnemonicControls},
 };
 
 // A square of one colour with a different top-left pixel, as bitmap rows.

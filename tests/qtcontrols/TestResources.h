@@ -11,6 +11,7 @@ inline constexpr UINT kSmallTitleDialog = 301;  // the same at font 8
 inline constexpr UINT kLargeTitleDialog = 302;  // the same at font 16
 inline constexpr UINT kAboutDialog = 303;       // an icon, a label without prefix, OK
 inline constexpr UINT kLineDialog = 304;        // a single-line edit, OK and Cancel
+inline constexpr UINT kMnemonicDialog = 305;    // a label with a mnemonic before an edit
 inline constexpr UINT kTestIcon = 128;
 inline constexpr int kTitleEdit = 1000;
 
