@@ -2,10 +2,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
 
 #include "AfxWidget.h"
 #include "CEdit.h"

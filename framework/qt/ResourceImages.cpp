@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
