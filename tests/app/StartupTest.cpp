@@ -1,6 +1,26 @@
-#include "AppFixture.h"
+// Start-up: the command line, the first window and its panes.
+
+#include <QMainWindow>
+
+#include "AppTestSupport.h"
 
 namespace {
+
+// Counts the main windows that are shown while it lives.
+class MainWindowShows : public QObject {
+public:
+    MainWindowShows() { qApp->installEventFilter(this); }
+    ~MainWindowShows() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Show && qobject_cast<QMainWindow*>(pWatched))
+            ++count;
+        return false;
+    }
+};
 
 const std::string kSample = std::string(KORVALENT_SOURCE_DIR) + "/examples/sample-issue";
 
@@ -21,12 +41,111 @@ TEST_F(AppFixture, StartsWithAnArticleNamedOnTheCommandLine)
     EXPECT_TRUE(Text()->toPlainText().contains(QString::fromUtf8("Дорогие читатели!")));
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+TEST_F(AppTest, OpensTheFirstFileNameOfTheCommandLine)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Row rows[] = {
+        {"a relative path, against the current directory", {"editorial.htm"}},
+        {"an absolute path", {kSample + "/editorial.htm"}},
+        {"two names: the second is ignored", {"editorial.htm", "review.htm"}},
+        {"an unknown switch is ignored", {"-zz", "editorial.htm"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CurrentDirectory cwd(kSample);
+        messages.clear();
+        ASSERT_TRUE(Start(row.args));
+        EXPECT_TRUE(Frame()->GetSafeHwnd()->isVisible());
+        EXPECT_EQ(Caption(), QString("editorial.htm - Korvalent"));
+        EXPECT_EQ(U(Doc()->GetPathName()), kSample + "/editorial.htm");
+        EXPECT_TRUE(Text()->toPlainText().contains(Q("Дорогие читатели!")));
+        EXPECT_FALSE(Text()->toPlainText().contains(Q("Огни северных мысов")));
+        EXPECT_EQ(Frame()->GetActiveView(), Left());
+        // Nothing was chosen from a list: the list is empty and the commands that need an
+        // article opened from it stay disabled.
+        EXPECT_EQ(List()->count(), 0);
+        EXPECT_FALSE(Frame()->IsCommandEnabled(ID_MODE_CORRECT));
+        EXPECT_FALSE(Frame()->IsCommandEnabled(ID_VIEW_AS_HTML));
+        EXPECT_TRUE(messages.empty());
+        Close();
+    }
 }
+
+TEST_F(AppTest, AnArticleThatCannotBeOpenedEndsTheStartWithoutAWindow)
+{
+    TempFolder folder;
+    struct Row {
+        const char* name;
+        std::string arg;
+        const char* message;  // how the message begins
+    };
+    const Row rows[] = {
+        {"a missing file", folder / "missing.htm", "Failed to open document."},
+        {"a folder", folder.Path(), "Failed to open document."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages.clear();
+        MainWindowShows shows;
+        EXPECT_FALSE(Start({row.arg}));
+        EXPECT_EQ(shows.count, 0);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(MessageTexts()[0].rfind(row.message, 0), 0u) << MessageTexts()[0];
+        EXPECT_NE(MessageTexts()[0].find(row.arg), std::string::npos) << MessageTexts()[0];
+        EXPECT_EQ(app->m_pMainWnd, nullptr);
+        QApplication::processEvents();
+        for (QWidget* pWidget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(pWidget->isVisible() && qobject_cast<QMainWindow*>(pWidget)) << "a main window is shown";
+        Close();
+    }
+}
+
+// Fault: CWinApp::ProcessShellCommand shows the name's UTF-8 bytes as Windows-1251 letters.
+TEST_F(AppTest, DISABLED_ANameWithoutAWindows1251FormIsRefusedAndShownReadably)
+{
+    TempFolder folder;
+    const std::string name = folder / "日本.htm";
+    EXPECT_FALSE(Start({name}));
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string text = MessageTexts()[0];
+    EXPECT_EQ(text.rfind("The file name is not valid.", 0), 0u) << text;
+    EXPECT_NE(text.find(folder.Path() + "/"), std::string::npos) << text;
+    // Not the name's UTF-8 bytes read as Windows-1251 ("ж—Ґжњ¬.htm").
+    EXPECT_EQ(text.find(codepage::ToUtf8(std::string_view(name))), std::string::npos) << text;
+}
+
+TEST_F(AppTest, TheTextControlExistsFromTheStart)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Right()->m_bTextCreated);
+    ASSERT_NE(Text(), nullptr);
+    EXPECT_TRUE(Text()->isVisible());
+    EXPECT_TRUE(Text()->isReadOnly());
+    EXPECT_EQ(Text()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    // The text covers the whole right pane.
+    EXPECT_EQ(Text()->geometry(), Right()->GetSafeHwnd()->rect());
+}
+
+TEST_F(AppTest, ATempFileInTheCurrentDirectoryIsNeitherShownNorDeleted)
+{
+    TempFolder folder;
+    folder.Write("Temp.tmp", "Stale text\r\n");
+    CurrentDirectory cwd(folder.Path());
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Text()->toPlainText().isEmpty());
+    EXPECT_EQ(ReadBytes(folder / "Temp.tmp"), QByteArray("Stale text\r\n"));
+}
+
+TEST_F(AppTest, TheHandOffFileIsGoneOnceThePaneHasReadIt)
+{
+    ASSERT_FALSE(HandOffFile().empty());
+    ASSERT_TRUE(Start({kSample + "/review.htm"}));
+    EXPECT_TRUE(Text()->toPlainText().contains(Q("Огни северных мысов")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(HandOffFile())));
+}
+
+}  // namespace

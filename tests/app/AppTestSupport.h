@@ -1,0 +1,323 @@
+#pragma once
+// Helpers of the window tests: small issue folders on disk, the current directory for one
+// test, answering a popup or modal window from the event loop, and a fixture with the
+// steps the tests share (opening an article, clicks and keys in the panes).
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AppFixture.h"
+#include "IssueFolder.h"
+#include "PrivateDir.h"
+
+// A UTF-8 literal as Qt text.
+inline QString Q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// A Windows-1251 string in UTF-8, for comparisons that read well.
+inline std::string U(const CString& s)
+{
+    return codepage::ToUtf8(s);
+}
+
+inline std::string SourceDir()
+{
+    return KORVALENT_SOURCE_DIR;
+}
+
+inline std::string SampleIssue()
+{
+    return SourceDir() + "/examples/sample-issue";
+}
+
+// A small article: each line of the body becomes one line of the pane's text.
+inline std::string Article(std::string_view line1, std::string_view line2 = {})
+{
+    std::string html = "<html><head><title>t</title></head>\r\n<body>\r\n<p>";
+    html += line1;
+    html += "</p>\r\n";
+    if (!line2.empty()) {
+        html += "<p>";
+        html += line2;
+        html += "</p>\r\n";
+    }
+    html += "</body></html>\r\n";
+    return html;
+}
+
+// A temporary folder (UTF-8 names) that goes with its contents at the end of the test.
+class TempFolder {
+public:
+    TempFolder() { EXPECT_TRUE(m_dir.isValid()); }
+
+    [[nodiscard]] std::string Path() const { return m_dir.path().toStdString(); }
+    [[nodiscard]] std::string operator/(const std::string& name) const { return Path() + "/" + name; }
+
+    void Write(const std::string& name, std::string_view bytes) const
+    {
+        QFile file(QString::fromStdString(*this / name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name;
+        ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+    }
+    void MakeFolder(const std::string& name) const
+    {
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(*this / name))) << name;
+    }
+    // Every entry of the folder, hidden ones included, sorted.
+    [[nodiscard]] QStringList Entries() const
+    {
+        return QDir(m_dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+inline QByteArray ReadBytes(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A file's bytes and its modification time, to see that nothing wrote it.
+struct FileState {
+    QByteArray bytes;
+    long long mtimeSec = -1;
+    long long mtimeNsec = -1;
+
+    static FileState Of(const std::string& path)
+    {
+        FileState state;
+        state.bytes = ReadBytes(path);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            state.mtimeSec = st.st_mtim.tv_sec;
+            state.mtimeNsec = st.st_mtim.tv_nsec;
+        }
+        return state;
+    }
+    bool operator==(const FileState&) const = default;
+};
+
+// The current directory for the life of the object; the previous one comes back after.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& path)
+    {
+        char buffer[4096];
+        if (::getcwd(buffer, sizeof buffer))
+            m_previous = buffer;
+        EXPECT_EQ(::chdir(path.c_str()), 0) << path;
+    }
+    ~CurrentDirectory()
+    {
+        if (!m_previous.empty())
+            (void)::chdir(m_previous.c_str());
+    }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    std::string m_previous;
+};
+
+// Closes every popup and modal window that is open, innermost first. Whether any was.
+inline bool CloseOpenWindows()
+{
+    bool any = false;
+    for (int i = 0; i < 20; ++i) {
+        if (QWidget* pPopup = QApplication::activePopupWidget()) {
+            pPopup->close();
+        } else if (QWidget* pModal = QApplication::activeModalWidget()) {
+            pModal->hide();  // ends a dialog's loop whatever its own close handling says
+        } else {
+            break;
+        }
+        any = true;
+    }
+    return any;
+}
+
+// Answers the first popup menu (or modal window) that opens, from the event loop. Its guard
+// closes whatever is left open after a few seconds and counts it, so that a broken test
+// fails instead of hanging. The answer runs at most once.
+class Answer {
+public:
+    enum Kind { popup, modal };
+
+    Answer(Kind kind, std::function<void(QWidget*)> answer) : m_kind(kind), m_answer(std::move(answer))
+    {
+        m_poll.setInterval(0);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
+        m_poll.start();
+        m_guard.setSingleShot(true);
+        QObject::connect(&m_guard, &QTimer::timeout, [this] {
+            m_poll.stop();
+            if (CloseOpenWindows())
+                ++m_nLeftOpen;
+        });
+        m_guard.start(5000);
+    }
+    ~Answer()
+    {
+        // A window that the answer did not end must not reach the next test.
+        if (CloseOpenWindows())
+            ++m_nLeftOpen;
+    }
+    Answer(const Answer&) = delete;
+    Answer& operator=(const Answer&) = delete;
+
+    [[nodiscard]] bool answered() const { return m_bAnswered; }
+    [[nodiscard]] int leftOpen() const { return m_nLeftOpen; }
+
+private:
+    void Poll()
+    {
+        QWidget* pTarget = m_kind == popup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
+        if (!pTarget || !pTarget->isVisible())
+            return;
+        m_poll.stop();
+        m_bAnswered = true;
+        m_answer(pTarget);
+    }
+
+    Kind m_kind;
+    std::function<void(QWidget*)> m_answer;
+    QTimer m_poll;
+    QTimer m_guard;
+    bool m_bAnswered = false;
+    int m_nLeftOpen = 0;
+};
+
+// Counts the popups and modal windows that open while it lives, closing each at once.
+class NothingOpens {
+public:
+    NothingOpens()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (CloseOpenWindows())
+                ++m_nOpened;
+        });
+        m_timer.start();
+    }
+    NothingOpens(const NothingOpens&) = delete;
+    NothingOpens& operator=(const NothingOpens&) = delete;
+
+    [[nodiscard]] int opened()
+    {
+        QApplication::processEvents();
+        if (CloseOpenWindows())
+            ++m_nOpened;
+        return m_nOpened;
+    }
+
+private:
+    QTimer m_timer;
+    int m_nOpened = 0;
+};
+
+// The application fixture with the steps the window tests share.
+class AppTest : public AppFixture {
+protected:
+    void TearDown() override
+    {
+        CloseOpenWindows();
+        AppFixture::TearDown();
+    }
+
+    // The names in the list, as shown.
+    [[nodiscard]] QStringList ListTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < List()->count(); ++i)
+            texts << List()->item(i)->text();
+        return texts;
+    }
+    // The left pane's table, in UTF-8.
+    [[nodiscard]] std::vector<std::string> TableNames() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < Left()->m_nFiles; ++i)
+            names.push_back(U(Left()->m_strFiles[static_cast<std::size_t>(i)]));
+        return names;
+    }
+    [[nodiscard]] std::string WorkingPath() const { return U(Left()->m_strPath); }
+
+    // The row of a name in the list; fails the test when it is not listed.
+    [[nodiscard]] int RowOf(const std::string& name) const
+    {
+        const int row = ListTexts().indexOf(QString::fromStdString(name));
+        EXPECT_GE(row, 0) << name << " is not listed";
+        return row;
+    }
+    // Chooses the folder and double-clicks the article's name in the list.
+    void OpenFromList(const TempFolder& folder, const std::string& name)
+    {
+        ChooseFolder(folder.Path());
+        DoubleClickRow(RowOf(name));
+    }
+
+    // Selects characters [from, to) of the article text.
+    void SelectText(int from, int to) const
+    {
+        QTextCursor cursor = Text()->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        Text()->setTextCursor(cursor);
+    }
+    // A right-button press and release on the text's viewport.
+    void RightClickText(QPoint point = QPoint(5, 5)) const
+    {
+        QTest::mousePress(Text()->viewport(), Qt::RightButton, {}, point);
+        QTest::mouseRelease(Text()->viewport(), Qt::RightButton, {}, point);
+        QApplication::processEvents();
+    }
+    // A left click in the text, which makes the right pane the active one.
+    void ClickText() const
+    {
+        QTest::mouseClick(Text()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QApplication::processEvents();
+    }
+    // A key as the user presses it in the widget.
+    static void Press(QWidget* pWidget, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(pWidget, key, mods);
+        QApplication::processEvents();
+    }
+
+    // The action of a menu item: in the menu bar itself, or in one of its popups.
+    [[nodiscard]] QAction* MenuAction(const char* utf8Text) const
+    {
+        const QString text = Q(utf8Text);
+        for (QAction* pTop : Frame()->GetMainWindow()->menuBar()->actions()) {
+            if (pTop->text() == text)
+                return pTop;
+            if (QMenu* pPopup = pTop->menu()) {
+                for (QAction* pItem : pPopup->actions()) {
+                    if (pItem->text() == text)
+                        return pItem;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] static std::string HandOffFile() { return U(AfxPrivateFilePath("Temp.tmp")); }
+};
