@@ -135,9 +135,10 @@ CString CEdit::GetWidgetText(const QWidget* pWidget, codepage::Unmappable policy
 {
     if (!pWidget)
         return CString();
-    // The raw text: toPlainText() would turn no-break spaces into spaces.
+    // The raw text: toPlainText() would turn no-break spaces into spaces. Line breaks come
+    // back as LF, the line end of the program's files on this platform.
     if (const auto* pText = qobject_cast<const QPlainTextEdit*>(pWidget))
-        return afx::MultiLineFromQString(pText->document()->toRawText(), "\r\n", policy);
+        return afx::MultiLineFromQString(pText->document()->toRawText(), "\n", policy);
     if (const auto* pLine = qobject_cast<const QLineEdit*>(pWidget))
         return afx::FromQString(pLine->text(), policy);
     if (const auto* pButton = qobject_cast<const QAbstractButton*>(pWidget))

@@ -7,7 +7,7 @@
 //
 // The text is Windows-1251. In a multi-line edit CR LF is a line break (a lone LF is taken
 // as one too) and a lone CR is a character of its line, shown as the symbol for carriage
-// return (U+240D); the text read back has CR LF line breaks.
+// return (U+240D); the text read back has LF line breaks.
 
 #include "CString.h"
 #include "CWnd.h"

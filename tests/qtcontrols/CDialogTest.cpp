@@ -126,7 +126,7 @@ TEST_F(DialogTest, ExchangesTheTitleBothWays)
              EXPECT_TRUE(p->isVisible());
              QTest::keyClick(edit(p), Qt::Key_Return);
          },
-         IDOK, "первая\r\nвторая"},
+         IDOK, "первая\nвторая"},
         {"characters without a Windows-1251 form become references",
          [=](QDialog* p) {
              retype("a≠b 😀 €ё\u00A0")(p);
@@ -170,9 +170,9 @@ TEST_F(DialogTest, OneObjectRunsManyTimesAndKeepsItsText)
     CTitleTestDlg dialog;
     dialog.m_strTitle = W("первый\r\nвторой\rконец");
     EXPECT_EQ(Run(dialog, [](QDialog* p) { Button(p, Q("Ввести"))->click(); }), IDOK);
-    // A line break and a lone CR come back as they went in.
+    // A line break comes back as LF, a lone CR as it went in.
     EXPECT_EQ(m_shownAtOpen, Q("первый\u2029второй\u240Dконец"));
-    EXPECT_EQ(dialog.m_strTitle, W("первый\r\nвторой\rконец"));
+    EXPECT_EQ(dialog.m_strTitle, W("первый\nвторой\rконец"));
 
     EXPECT_EQ(Run(dialog,
                   [](QDialog* p) {
@@ -183,10 +183,10 @@ TEST_F(DialogTest, OneObjectRunsManyTimesAndKeepsItsText)
                   }),
               IDOK);
     EXPECT_EQ(m_shownAtOpen, Q("первый\u2029второй\u240Dконец"));
-    EXPECT_EQ(dialog.m_strTitle, W("первый\r\nвторой\rконец!"));
+    EXPECT_EQ(dialog.m_strTitle, W("первый\nвторой\rконец!"));
 
     EXPECT_EQ(Run(dialog, [](QDialog* p) { QTest::keyClick(p, Qt::Key_Escape); }), IDCANCEL);
-    EXPECT_EQ(dialog.m_strTitle, W("первый\r\nвторой\rконец!"));
+    EXPECT_EQ(dialog.m_strTitle, W("первый\nвторой\rконец!"));
 }
 
 TEST_F(DialogTest, BuildsTheTemplatesWindow)

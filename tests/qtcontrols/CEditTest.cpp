@@ -53,9 +53,9 @@ TEST_F(EditTest, TextGoesInAndComesBackThroughTheCodePage)
     };
     const Row rows[] = {
         {"single line", 0, "Заголовок «номер» №5", {"Заголовок «номер» №5"}, "Заголовок «номер» №5"},
-        {"CR LF breaks a multi-line text", ES_MULTILINE, "один\r\nдва", {"один", "два"}, "один\r\nдва"},
+        {"CR LF breaks a multi-line text, read back as LF", ES_MULTILINE, "один\r\nдва", {"один", "два"}, "один\nдва"},
         {"a lone CR stays in its line", ES_MULTILINE, "a\rb", {"a\u240Db"}, "a\rb"},
-        {"a lone LF is a line break read back as CR LF", ES_MULTILINE, "a\nb", {"a", "b"}, "a\r\nb"},
+        {"a lone LF is a line break", ES_MULTILINE, "a\nb", {"a", "b"}, "a\nb"},
         {"a no-break space stays one", ES_MULTILINE, "a\u00A0b", {"a\u00A0b"}, "a\u00A0b"},
     };
     for (const Row& row : rows) {
@@ -97,10 +97,10 @@ TEST_F(EditTest, EnterBelongsToTheDialogUnlessTheEditWantsIt)
     const Row rows[] = {
         {"Enter is left to the dialog", ES_MULTILINE, Qt::NoModifier, false, "ab"},
         {"Shift+Enter too", ES_MULTILINE, Qt::ShiftModifier, false, "ab"},
-        {"Ctrl+Enter breaks the line", ES_MULTILINE, Qt::ControlModifier, true, "a\r\nb"},
-        {"with ES_WANTRETURN Enter breaks the line", ES_MULTILINE | ES_WANTRETURN, Qt::NoModifier, true, "a\r\nb"},
+        {"Ctrl+Enter breaks the line", ES_MULTILINE, Qt::ControlModifier, true, "a\nb"},
+        {"with ES_WANTRETURN Enter breaks the line", ES_MULTILINE | ES_WANTRETURN, Qt::NoModifier, true, "a\nb"},
         {"with ES_WANTRETURN Shift+Enter is a plain break", ES_MULTILINE | ES_WANTRETURN, Qt::ShiftModifier, true,
-         "a\r\nb"},
+         "a\nb"},
         {"a read-only edit takes no break", ES_MULTILINE | ES_READONLY, Qt::ControlModifier, true, "ab"},
     };
     for (const Row& row : rows) {
