@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -22,6 +23,19 @@
 #include "AppFixture.h"
 #include "IssueFolder.h"
 #include "PrivateDir.h"
+
+// Qt texts in test messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '{';
+    for (const QString& s : list)
+        *os << '"' << s.toStdString() << "\" ";
+    *os << '}';
+}
 
 // A UTF-8 literal as Qt text.
 inline QString Q(const char* utf8)
@@ -45,10 +59,11 @@ inline std::string SampleIssue()
     return SourceDir() + "/examples/sample-issue";
 }
 
-// A small article: each line of the body becomes one line of the pane's text.
+// A small article in Windows-1251 (the lines are given in UTF-8): each line of the body
+// becomes one line of the pane's text.
 inline std::string Article(std::string_view line1, std::string_view line2 = {})
 {
-    std::string html = "<html><head><title>t</title></head>\r\n<body>\r\n<p>";
+    std::string html = "<html><head></head>\r\n<body>\r\n<p>";
     html += line1;
     html += "</p>\r\n";
     if (!line2.empty()) {
@@ -57,7 +72,9 @@ inline std::string Article(std::string_view line1, std::string_view line2 = {})
         html += "</p>\r\n";
     }
     html += "</body></html>\r\n";
-    return html;
+    const std::optional<CString> bytes = codepage::FromUtf8(html);
+    EXPECT_TRUE(bytes.has_value()) << html;
+    return bytes ? std::string(bytes->view()) : std::string();
 }
 
 // A temporary folder (UTF-8 names) that goes with its contents at the end of the test.

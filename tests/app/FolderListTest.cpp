@@ -1,0 +1,286 @@
+// The folder chooser and the list of articles: what is listed, in which order, the working
+// path, and what a double-click (and only a double-click) opens.
+
+#include "AppTestSupport.h"
+
+namespace {
+
+class FolderListTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(Start());
+    }
+};
+
+TEST_F(FolderListTest, ListsTheFolderInTheStableOrder)
+{
+    TempFolder folder;
+    for (const char* name : {"b.htm", "A.HTM", "index.htm", "_x.htm", "Zeta.htm", "10.htm", "2.htm", "notes.txt"})
+        folder.Write(name, Article(name));
+    folder.MakeFolder("sub.htm");
+
+    ChooseFolder(folder.Path());
+
+    ASSERT_EQ(chooserTitles.size(), 1u);
+    EXPECT_EQ(chooserTitles[0], Q("Выберите главную папку с журналами"));
+    const QStringList expected = {"10.htm", "2.htm", "A.HTM", "b.htm", "index.htm", "sub.htm", "Zeta.htm", "_x.htm"};
+    EXPECT_EQ(ListTexts(), expected);
+    std::vector<std::string> table;
+    for (const QString& name : expected)
+        table.push_back(name.toStdString());
+    EXPECT_EQ(TableNames(), table);
+    EXPECT_EQ(WorkingPath(), folder.Path() + "/*.htm");
+    EXPECT_TRUE(Frame()->m_bFolderChosen);
+    EXPECT_FALSE(Left()->m_bFileSelected);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FolderListTest, CancellingKeepsTheListAndItsArticlesOpen)
+{
+    TempFolder folder;
+    folder.Write("a.htm", Article("Alpha text"));
+    folder.Write("b.htm", Article("Beta text"));
+    ChooseFolder(folder.Path());
+    ASSERT_TRUE(Frame()->m_bFolderChosen);
+
+    ChooseFolder(std::nullopt);
+
+    EXPECT_EQ(chooserTitles.size(), 2u);
+    EXPECT_FALSE(Frame()->m_bFolderChosen);
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_MODE_AUTO));
+    EXPECT_EQ(ListTexts(), QStringList({"a.htm", "b.htm"}));
+    EXPECT_EQ(WorkingPath(), folder.Path() + "/*.htm");
+    // The earlier folder's names still open their articles.
+    DoubleClickRow(1);
+    EXPECT_TRUE(Text()->toPlainText().contains("Beta text"));
+    EXPECT_EQ(WorkingPath(), folder / "b.htm");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FolderListTest, ASecondFolderReplacesTheListAndClearsTheSelection)
+{
+    TempFolder first;
+    first.Write("a.htm", Article("Alpha text"));
+    first.Write("b.htm", Article("Beta text"));
+    TempFolder second;
+    second.Write("c.htm", Article("Gamma text"));
+    OpenFromList(first, "a.htm");
+    ASSERT_TRUE(Left()->m_bFileSelected);
+
+    ChooseFolder(second.Path());
+
+    EXPECT_EQ(ListTexts(), QStringList({"c.htm"}));
+    EXPECT_EQ(TableNames(), std::vector<std::string>({"c.htm"}));
+    EXPECT_EQ(WorkingPath(), second.Path() + "/*.htm");
+    EXPECT_FALSE(Left()->m_bFileSelected);
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_MODE_CORRECT));
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_VIEW_AS_HTML));
+    EXPECT_TRUE(Frame()->m_bFolderChosen);
+}
+
+TEST_F(FolderListTest, FoldersWithoutArticles)
+{
+    TempFolder withOther;
+    withOther.Write("notes.txt", "not an article");
+    withOther.Write("page.html", Article("not listed either"));
+    TempFolder empty;
+    struct Row {
+        const char* name;
+        std::string folder;
+        std::string path;  // the working path after the scan
+    };
+    const Row rows[] = {
+        {"files of other kinds only", withOther.Path(), withOther.Path() + "/*.htm"},
+        {"an empty folder", empty.Path(), empty.Path() + "/*.htm"},
+        // The pattern is appended as it is: two separators in a row.
+        {"the root", "/", "//*.htm"},
+    };
+    TempFolder earlier;
+    earlier.Write("a.htm", Article("Alpha text"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages.clear();
+        ChooseFolder(earlier.Path());
+        ASSERT_EQ(List()->count(), 1);
+
+        ChooseFolder(row.folder);
+
+        EXPECT_EQ(WorkingPath(), row.path);
+        EXPECT_TRUE(Frame()->m_bFolderChosen);
+        EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : MessageTexts()[0]);
+        if (row.folder != "/") {
+            EXPECT_EQ(List()->count(), 0);
+            EXPECT_EQ(Left()->m_nFiles, 0);
+        } else {
+            // Whatever the root holds: the list and the table agree.
+            EXPECT_EQ(List()->count(), Left()->m_nFiles);
+        }
+    }
+}
+
+TEST_F(FolderListTest, AFolderThatCannotBeReadIsReportedAndListsNothing)
+{
+    TempFolder folder;
+    folder.Write("a.htm", Article("Alpha text"));
+    ChooseFolder(folder.Path());
+    ASSERT_EQ(List()->count(), 1);
+
+    const std::string gone = folder / "gone";
+    ChooseFolder(gone);
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(MessageTexts()[0].rfind("Cannot read the folder \"" + gone + "\": ", 0), 0u) << MessageTexts()[0];
+    EXPECT_EQ(List()->count(), 0);
+    EXPECT_EQ(Left()->m_nFiles, 0);
+}
+
+TEST_F(FolderListTest, NamesWithoutAWindows1251FormAreCountedInOneMessage)
+{
+    struct Row {
+        const char* name;
+        std::vector<const char*> unlisted;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"one name", {"日本.htm"}, "1 file name has no Windows-1251 form and is not listed."},
+        {"two names", {"日本.htm", "€uro✓.htm"}, "2 file names have no Windows-1251 form and are not listed."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages.clear();
+        TempFolder folder;
+        folder.Write("a.htm", Article("Alpha text"));
+        folder.Write("Новости.htm", Article("News"));
+        for (const char* name : row.unlisted)
+            folder.Write(name, Article("unlisted"));
+
+        ChooseFolder(folder.Path());
+
+        EXPECT_EQ(ListTexts(), QStringList({"a.htm", Q("Новости.htm")}));
+        EXPECT_EQ(TableNames(), std::vector<std::string>({"a.htm", "Новости.htm"}));
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>({row.message}));
+        EXPECT_TRUE(Frame()->m_bFolderChosen);
+    }
+}
+
+TEST_F(FolderListTest, AFolderPathWithoutAWindows1251FormIsNotTaken)
+{
+    TempFolder earlier;
+    earlier.Write("a.htm", Article("Alpha text"));
+    ChooseFolder(earlier.Path());
+    TempFolder parent;
+    parent.MakeFolder("日本");
+    parent.Write("日本/b.htm", Article("Beta text"));
+
+    ChooseFolder(parent / "日本");
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(MessageTexts()[0].find("cannot be used"), std::string::npos) << MessageTexts()[0];
+    EXPECT_FALSE(Frame()->m_bFolderChosen);
+    EXPECT_EQ(ListTexts(), QStringList({"a.htm"}));
+    EXPECT_EQ(WorkingPath(), earlier.Path() + "/*.htm");
+}
+
+TEST_F(FolderListTest, ADoubleClickOpensTheArticle)
+{
+    TempFolder folder;
+    folder.Write("a.htm", Article("Alpha one", "Alpha two"));
+    folder.Write("Новости.htm", Article("Новости дня"));
+    ChooseFolder(folder.Path());
+
+    DoubleClickRow(RowOf("a.htm"));
+    EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
+    EXPECT_EQ(Text()->toPlainText().trimmed(), QString("Alpha one\nAlpha two"));
+    EXPECT_TRUE(Left()->m_bFileSelected);
+    EXPECT_EQ(WorkingPath(), folder / "a.htm");
+    EXPECT_EQ(U(Doc()->GetPathName()), folder / "a.htm");
+
+    // A second article replaces the whole text.
+    DoubleClickRow(RowOf("Новости.htm"));
+    EXPECT_EQ(Caption(), Q("Новости.htm - Korvalent"));
+    EXPECT_EQ(Text()->toPlainText().trimmed(), Q("Новости дня"));
+    EXPECT_EQ(WorkingPath(), folder / "Новости.htm");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(HandOffFile())));
+}
+
+TEST_F(FolderListTest, TheOpenArticleIsNotLoadedAgain)
+{
+    TempFolder folder;
+    folder.Write("a.htm", Article("Alpha text"));
+    OpenFromList(folder, "a.htm");
+    ASSERT_TRUE(Text()->toPlainText().contains("Alpha text"));
+    Text()->setPlainText("changed by hand");
+    // A new scan clears the flag; the double-click sets it again without a load.
+    ChooseFolder(folder.Path());
+    ASSERT_FALSE(Left()->m_bFileSelected);
+
+    DoubleClickRow(RowOf("a.htm"));
+
+    EXPECT_EQ(Text()->toPlainText(), QString("changed by hand"));
+    EXPECT_TRUE(Left()->m_bFileSelected);
+    EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FolderListTest, AnEmptyArticleKeepsThePreviousText)
+{
+    TempFolder folder;
+    folder.Write("a.htm", Article("Alpha text"));
+    folder.Write("empty.htm", "");
+    OpenFromList(folder, "a.htm");
+
+    DoubleClickRow(RowOf("empty.htm"));
+
+    EXPECT_TRUE(Text()->toPlainText().contains("Alpha text"));
+    EXPECT_EQ(Caption(), QString("empty.htm - Korvalent"));
+    EXPECT_TRUE(Left()->m_bFileSelected);
+    EXPECT_EQ(WorkingPath(), folder / "empty.htm");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FolderListTest, AnArticleDeletedAfterTheScanIsReported)
+{
+    TempFolder folder;
+    folder.Write("a.htm", Article("Alpha text"));
+    folder.Write("b.htm", Article("Beta text"));
+    OpenFromList(folder, "a.htm");
+    ChooseFolder(folder.Path());
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(folder / "b.htm")));
+
+    DoubleClickRow(RowOf("b.htm"));
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(MessageTexts()[0].rfind("Failed to open document.", 0), 0u) << MessageTexts()[0];
+    EXPECT_NE(MessageTexts()[0].find(folder / "b.htm"), std::string::npos) << MessageTexts()[0];
+    EXPECT_TRUE(Left()->m_bFileSelected);
+    EXPECT_EQ(WorkingPath(), folder / "b.htm");
+    // What was shown stays.
+    EXPECT_TRUE(Text()->toPlainText().contains("Alpha text"));
+    EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
+}
+
+TEST_F(FolderListTest, AClickOrAnArrowKeyOnlySelects)
+{
+    TempFolder folder;
+    folder.Write("a.htm", Article("Alpha text"));
+    folder.Write("b.htm", Article("Beta text"));
+    ChooseFolder(folder.Path());
+
+    QListWidget* pList = List();
+    QTest::mouseClick(pList->viewport(), Qt::LeftButton, {}, pList->visualItemRect(pList->item(0)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(Left()->m_wndList.GetCurSel(), 0);
+    Press(pList, Qt::Key_Down);
+    EXPECT_EQ(Left()->m_wndList.GetCurSel(), 1);
+    Press(pList, Qt::Key_Return);
+
+    EXPECT_EQ(Caption(), QString("Untitled - Korvalent"));
+    EXPECT_TRUE(Text()->toPlainText().isEmpty());
+    EXPECT_FALSE(Left()->m_bFileSelected);
+    EXPECT_EQ(WorkingPath(), folder.Path() + "/*.htm");
+}
+
+}  // namespace
