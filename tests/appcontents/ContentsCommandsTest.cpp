@@ -1,0 +1,300 @@
+// The contents commands in the window: the automatic contents page, the title correction
+// through the title dialog, view as HTML, and when the three may be chosen.
+
+#include "ContentsFixture.h"
+
+namespace contents_test {
+namespace {
+
+const QString kTitleUtf8 = QString::fromUtf8("Новости спорта");
+
+TEST_F(ContentsFixture, TheWorkedExampleFromTheFolderToACorrectedTitle)
+{
+    WriteArticles();
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+    ASSERT_EQ(List()->count(), 2);
+
+    Press(ID_MODE_AUTO);
+    const std::string head = Head();
+    ASSERT_EQ(head.size(), 294u);
+    const std::string generated = Page();
+    EXPECT_EQ(generated, head + Entry("a.htm", "a.htm") + Entry("b.htm", "b.htm") + kClosing);
+    EXPECT_EQ(generated.size(), 378u);
+    EXPECT_EQ(PathNow(), (dir / "index.htm").string());
+    EXPECT_FALSE(Frame()->m_bAutoRunning);
+
+    DoubleClick("b.htm");
+    EXPECT_EQ(Caption(), QString("b.htm - Korvalent"));
+    EXPECT_EQ(PathNow(), (dir / "b.htm").string());
+
+    const std::string title = W1251("Новости спорта");
+    ASSERT_EQ(title.size(), 14u);
+    TitleDialogRun run = Correct(kTitleUtf8, Ending::EnterKey);
+    EXPECT_EQ(run.caption, QString::fromUtf8("Название статьи"));
+    EXPECT_EQ(run.shownText, QString("b.htm"));
+    std::string corrected = generated;
+    corrected.replace(corrected.find("\">b.htm<") + 2, 5, title);
+    EXPECT_EQ(Page(), corrected);
+    EXPECT_EQ(Page(), head + Entry("a.htm", "a.htm") + Entry("b.htm", title) + kClosing);
+    EXPECT_EQ(PathNow(), (dir / "index.htm").string());
+
+    // Again without a new double-click: the name is now index.htm, which has no entry.
+    run = Correct(std::nullopt, Ending::OkButton);
+    EXPECT_EQ(run.shownText, QString());
+    EXPECT_EQ(Page(), corrected);
+
+    DoubleClick("b.htm");
+    run = Correct(QString("typed, then cancelled"), Ending::EscKey);
+    EXPECT_EQ(run.shownText, kTitleUtf8);
+    EXPECT_EQ(Page(), corrected);
+    EXPECT_EQ(PathNow(), (dir / "index.htm").string());
+
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.htm", "b.htm", "index.htm"}));
+    EXPECT_TRUE(messages.empty());
+}
+
+// Every way of ending the dialog: the two that confirm write the typed title, the three that
+// cancel write nothing and keep the text the dialog opened with.
+TEST_F(ContentsFixture, OnlyConfirmingTheDialogWritesThePage)
+{
+    struct Row {
+        const char* name;
+        Ending ending;
+        bool bWritten;
+    };
+    const Row rows[] = {
+        {"Enter presses the default button", Ending::EnterKey, true},
+        {"the button Ввести", Ending::OkButton, true},
+        {"Esc", Ending::EscKey, false},
+        {"the button Отменить", Ending::CancelButton, false},
+        {"the close box", Ending::CloseBox, false},
+    };
+    WriteArticles();
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+    const std::string generated = Head() + Entry("a.htm", "a.htm") + Entry("b.htm", "b.htm") + kClosing;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Press(ID_MODE_AUTO);
+        ASSERT_EQ(Page(), generated);
+        DoubleClick("b.htm");
+        Correct(QString::fromUtf8("Спорт"), row.ending);
+        const std::string expectedTitle = row.bWritten ? W1251("Спорт") : std::string("b.htm");
+        EXPECT_EQ(Page(), Head() + Entry("a.htm", "a.htm") + Entry("b.htm", expectedTitle) + kClosing);
+        EXPECT_EQ(std::string(Left()->m_dlgTitle.m_strTitle.view()), expectedTitle);
+        EXPECT_EQ(PathNow(), (dir / "index.htm").string());
+        EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.htm", "b.htm", "index.htm"}));
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// What the dialog adds to the title: the code page of its edit, and the line break that
+// Ctrl+Enter types.
+TEST_F(ContentsFixture, TheTypedTitleReachesThePageInWindows1251)
+{
+    struct Row {
+        const char* name;
+        std::function<void(QWidget*)> type;
+        std::string linkText;
+    };
+    const Row rows[] = {
+        {"Cyrillic and Latin", [](QWidget* e) { SetEditText(e, QString::fromUtf8("Новости: sport, ёж")); },
+         W1251("Новости: sport, ёж")},
+        {"characters outside Windows-1251 become references",
+         [](QWidget* e) { SetEditText(e, QString::fromUtf8("Знак ✓ и 漢")); },
+         W1251("Знак ") + "&#10003;" + W1251(" и ") + "&#28450;"},
+        {"a character outside the BMP", [](QWidget* e) { SetEditText(e, QString::fromUtf8("Смех 😀")); },
+         W1251("Смех ") + "&#128512;"},
+        {"the euro sign has a byte of its own", [](QWidget* e) { SetEditText(e, QString::fromUtf8("Цена 5€")); },
+         W1251("Цена 5€")},
+        {"Ctrl+Enter breaks the line, with the page's own line end",
+         [](QWidget* e) {
+             SetEditText(e, QString("A"));
+             if (auto* pText = qobject_cast<QPlainTextEdit*>(e))
+                 pText->moveCursor(QTextCursor::End);
+             QTest::keyClick(e, Qt::Key_Return, Qt::ControlModifier);
+             QTest::keyClicks(e, QString("B"));
+         },
+         "A\nB"},
+        {"an empty title", [](QWidget* e) { SetEditText(e, QString()); }, ""},
+    };
+    WriteArticles();
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Press(ID_MODE_AUTO);
+        DoubleClick("b.htm");
+        RunCorrection([&](QDialog* pDialog, QWidget* pEdit) {
+            row.type(pEdit);
+            End(pDialog, pEdit, Ending::EnterKey);
+        });
+        EXPECT_EQ(Page(), Head() + Entry("a.htm", "a.htm") + Entry("b.htm", row.linkText) + kClosing);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// When the page cannot be read, the dialog opens with what it held after the last
+// correction, and confirming creates no page.
+TEST_F(ContentsFixture, TheDialogKeepsItsTextWhenThePageIsMissing)
+{
+    WriteArticles();
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+    Press(ID_MODE_AUTO);
+    DoubleClick("b.htm");
+    Correct(kTitleUtf8, Ending::EnterKey);
+
+    fs::remove(dir / "index.htm");
+    DoubleClick("a.htm");
+    const TitleDialogRun run = Correct(std::nullopt, Ending::EnterKey);
+    EXPECT_EQ(run.shownText, kTitleUtf8);
+    EXPECT_FALSE(fs::exists(dir / "index.htm"));
+    EXPECT_EQ(PathNow(), (dir / "index.htm").string());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ContentsFixture, TheAutomaticCommandLetsDoubleClicksThroughAtOnce)
+{
+    WriteArticles();
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+
+    // While the flag is set the list ignores double-clicks; the command clears it.
+    Frame()->m_bAutoRunning = true;
+    DoubleClick("a.htm");
+    EXPECT_FALSE(Left()->m_bFileSelected);
+    EXPECT_EQ(Caption(), QString("Untitled - Korvalent"));
+
+    Press(ID_MODE_AUTO);
+    EXPECT_FALSE(Frame()->m_bAutoRunning);
+    DoubleClick("a.htm");
+    EXPECT_TRUE(Left()->m_bFileSelected);
+    EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
+    EXPECT_TRUE(Text()->toPlainText().contains("Alpha article"));
+    EXPECT_EQ(PathNow(), (dir / "a.htm").string());
+}
+
+TEST_F(ContentsFixture, TheAutomaticCommandInAFolderWithoutArticlesWritesNothing)
+{
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+    ASSERT_EQ(List()->count(), 0);
+    Frame()->m_bAutoRunning = true;
+    Press(ID_MODE_AUTO);
+    EXPECT_FALSE(Frame()->m_bAutoRunning);
+    EXPECT_TRUE(ListFolder(dir.path()).empty());
+    EXPECT_EQ(PathNow(), dir.path().string() + "/*.htm");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ContentsFixture, TheCorrectionClearsTheAutoFlagBeforeItStarts)
+{
+    WriteArticles();
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+    Press(ID_MODE_AUTO);
+    DoubleClick("b.htm");
+
+    Frame()->m_bAutoRunning = true;
+    const TitleDialogRun run = Correct(std::nullopt, Ending::EscKey);
+    EXPECT_FALSE(run.bAutoRunningWhileShown);
+    EXPECT_FALSE(Frame()->m_bAutoRunning);
+    DoubleClick("a.htm");
+    EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
+}
+
+// The enabling rules seen where the user sees them: the frame's answer, the items of the
+// popup "Режим работы" as it opens, the toolbar buttons when the program is idle.
+TEST_F(ContentsFixture, TheCommandsAreEnabledByFolderAndArticle)
+{
+    fs::create_directory(dir / "issue");
+    fs::create_directory(dir / "empty");
+    WriteBytes(dir / "issue" / "a.htm", "<p>Alpha article</p>\n");
+    ASSERT_TRUE(Start());
+
+    const MenuItem autoItem = FindMenuItem(ID_MODE_AUTO);
+    const MenuItem correctItem = FindMenuItem(ID_MODE_CORRECT);
+    const MenuItem htmlItem = FindMenuItem(ID_VIEW_AS_HTML);
+    ASSERT_NE(autoItem.pPopup, nullptr);
+    ASSERT_EQ(autoItem.pPopup, correctItem.pPopup);
+    ASSERT_NE(htmlItem.pAction, nullptr);
+    ASSERT_EQ(htmlItem.pPopup, nullptr) << "Как HTML stands in the menu bar itself";
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool bAuto;
+        bool bCorrect;  // ID_MODE_CORRECT and ID_VIEW_AS_HTML
+    };
+    const Step steps[] = {
+        {"after start-up", [] {}, false, false},
+        {"after a folder was chosen", [&] { ChooseDir(dir / "issue"); }, true, false},
+        {"after a double-click", [&] { DoubleClick("a.htm"); }, true, true},
+        {"after the chooser was cancelled", [&] { ChooseFolder(std::nullopt); }, false, true},
+        {"after a folder without articles was chosen", [&] { ChooseDir(dir / "empty"); }, true, false},
+        {"after the chooser was cancelled again", [&] { ChooseFolder(std::nullopt); }, false, false},
+        {"after the folder was chosen again", [&] { ChooseDir(dir / "issue"); }, true, false},
+        {"after the automatic command", [&] { Press(ID_MODE_AUTO); }, true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(Frame()->IsCommandEnabled(ID_MODE_AUTO), step.bAuto);
+        EXPECT_EQ(Frame()->IsCommandEnabled(ID_MODE_CORRECT), step.bCorrect);
+        EXPECT_EQ(Frame()->IsCommandEnabled(ID_VIEW_AS_HTML), step.bCorrect);
+
+        emit autoItem.pPopup->aboutToShow();
+        EXPECT_EQ(autoItem.pAction->isEnabled(), step.bAuto);
+        EXPECT_EQ(correctItem.pAction->isEnabled(), step.bCorrect);
+        EXPECT_TRUE(htmlItem.pAction->isEnabled()) << "an item of the bar itself is never greyed";
+
+        app->OnIdle(0);
+        EXPECT_EQ(Button(ID_MODE_AUTO)->isEnabled(), step.bAuto);
+        EXPECT_EQ(Button(ID_MODE_CORRECT)->isEnabled(), step.bCorrect);
+        EXPECT_EQ(Button(ID_VIEW_AS_HTML)->isEnabled(), step.bCorrect);
+
+        // A disabled command does not run from the bar's item either.
+        const std::size_t nOpened = opened.size();
+        htmlItem.pAction->trigger();
+        EXPECT_EQ(opened.size(), nOpened + (step.bCorrect ? 1 : 0));
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// View as HTML hands the working path to the shell: the contents page after either contents
+// command, the article after a double-click.
+TEST_F(ContentsFixture, ViewAsHtmlOpensThePageOrTheArticle)
+{
+    WriteArticles();
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* opened;
+    };
+    const Step steps[] = {
+        {"a double-click", [&] { DoubleClick("a.htm"); }, "a.htm"},
+        {"the automatic command after it", [&] { Press(ID_MODE_AUTO); }, "index.htm"},
+        {"another double-click", [&] { DoubleClick("b.htm"); }, "b.htm"},
+        {"a correction", [&] { Correct(kTitleUtf8, Ending::EnterKey); }, "index.htm"},
+        {"a double-click after the correction", [&] { DoubleClick("b.htm"); }, "b.htm"},
+        {"a cancelled correction", [&] { Correct(std::nullopt, Ending::CancelButton); }, "index.htm"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        opened.clear();
+        Press(ID_VIEW_AS_HTML);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened.front(), Absolute(step.opened));
+        EXPECT_TRUE(opened.front().endsWith(QString("/") + step.opened));
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace contents_test

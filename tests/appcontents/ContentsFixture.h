@@ -1,0 +1,406 @@
+#pragma once
+// The contents commands through the running application: a temporary issue folder, the
+// frame's menu items and toolbar buttons, the title dialog answered from the event loop,
+// and the batch tool beside the window.
+
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../app/AppFixture.h"
+
+extern char** environ;
+
+namespace contents_test {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    ASSERT_TRUE(out) << "cannot write the fixture " << path;
+}
+
+// The Windows-1251 bytes of UTF-8 text that has them.
+inline std::string W1251(std::string_view utf8)
+{
+    const std::optional<CString> s = codepage::FromUtf8(utf8);
+    EXPECT_TRUE(s.has_value()) << utf8;
+    return s ? std::string(s->view()) : std::string();
+}
+
+// The names in a folder, sorted: nothing may be left behind by a failed write.
+inline std::vector<std::string> ListFolder(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A folder for one test (ASCII path), removed with everything in it afterwards, also when a
+// test left it read-only.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string templ = ::testing::TempDir() + "korvalent-contents-XXXXXX";
+        if (!::mkdtemp(templ.data()))
+            throw fs::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
+        m_path = templ;
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir()
+    {
+        std::error_code ignored;
+        ::chmod(m_path.c_str(), 0700);
+        for (auto it = fs::recursive_directory_iterator(m_path, ignored); it != fs::recursive_directory_iterator();
+             it.increment(ignored)) {
+            if (it->is_directory(ignored) && !it->is_symlink(ignored))
+                ::chmod(it->path().c_str(), 0700);
+        }
+        fs::remove_all(m_path, ignored);
+    }
+
+    [[nodiscard]] const fs::path& path() const { return m_path; }
+    [[nodiscard]] fs::path operator/(std::string_view name) const { return m_path / fs::path(std::string(name)); }
+
+private:
+    fs::path m_path;
+};
+
+// Lowers this process's file size limit for its lifetime; the program ignores SIGXFSZ, so a
+// write past the limit fails with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t nBytes)
+    {
+        m_bSet = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        rlimit limit = m_old;
+        limit.rlim_cur = nBytes;
+        m_bSet = m_bSet && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        EXPECT_TRUE(m_bSet) << "cannot lower the file size limit";
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit()
+    {
+        if (m_bSet)
+            ::setrlimit(RLIMIT_FSIZE, &m_old);
+    }
+
+private:
+    rlimit m_old{};
+    bool m_bSet = false;
+};
+
+// Runs a program with these arguments (no shell) and returns its exit status, -1 when it
+// could not run or did not exit.
+inline int RunProgram(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    std::vector<std::string> copy = argv;
+    for (std::string& a : copy)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+inline constexpr uid_t kNobody = 65534;
+
+// Permission bits do not stop root. As root, fn runs in a child process that has become the
+// user nobody, and its result comes back through a pipe; otherwise it runs here. The child
+// touches no window: it runs commands whose only output is recorded. Nothing when the child
+// could not drop root's powers or failed.
+inline std::optional<std::string> RunWithoutRoot(const std::function<std::string()>& fn)
+{
+    if (::geteuid() != 0)
+        return fn();
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(3);
+        const std::string out = fn();
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0)
+                ::_exit(4);
+            done += static_cast<std::size_t>(n);
+        }
+        // _exit: the child must not run the parent's clean-up (the private directory).
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return out;
+}
+
+// The title dialog's edit: a multi-line edit or a one-line one.
+inline QWidget* TitleEdit(QDialog* pDialog)
+{
+    if (auto* pText = pDialog->findChild<QPlainTextEdit*>())
+        return pText;
+    return pDialog->findChild<QLineEdit*>();
+}
+
+inline QString EditText(QWidget* pEdit)
+{
+    if (auto* pText = qobject_cast<QPlainTextEdit*>(pEdit))
+        return pText->toPlainText();
+    if (auto* pLine = qobject_cast<QLineEdit*>(pEdit))
+        return pLine->text();
+    return {};
+}
+
+inline void SetEditText(QWidget* pEdit, const QString& text)
+{
+    if (auto* pText = qobject_cast<QPlainTextEdit*>(pEdit))
+        pText->setPlainText(text);
+    else if (auto* pLine = qobject_cast<QLineEdit*>(pEdit))
+        pLine->setText(text);
+}
+
+inline QPushButton* FindButton(QDialog* pDialog, const char* utf8Text)
+{
+    for (QPushButton* pButton : pDialog->findChildren<QPushButton*>()) {
+        if (pButton->text() == QString::fromUtf8(utf8Text))
+            return pButton;
+    }
+    return nullptr;
+}
+
+// How the test ends the title dialog.
+enum class Ending {
+    EnterKey,      // Enter in the edit presses the default button "Ввести"
+    OkButton,      // a click on "Ввести"
+    EscKey,
+    CancelButton,  // a click on "Отменить"
+    CloseBox,
+};
+
+// What a run of the correction showed.
+struct TitleDialogRun {
+    bool bShown = false;
+    QString caption;
+    QString shownText;               // the edit's text as the dialog opened
+    bool bAutoRunningWhileShown = true;
+    bool bLeftOpen = false;          // the guard timer had to close it
+};
+
+class ContentsFixture : public AppFixture {
+protected:
+    // The issue of the worked example: two short articles.
+    void WriteArticles()
+    {
+        WriteBytes(dir / "a.htm", "<html><body><p>Alpha article</p></body></html>\n");
+        WriteBytes(dir / "b.htm", "<html><body><p>Beta article</p></body></html>\n");
+    }
+
+    void ChooseDir(const fs::path& folder) { ChooseFolder(folder.string()); }
+
+    [[nodiscard]] std::string Page() const { return ReadBytes(dir / "index.htm"); }
+    [[nodiscard]] std::string PathNow() const { return codepage::ToUtf8(Left()->m_strPath); }
+    [[nodiscard]] QString Absolute(std::string_view name) const
+    {
+        return QString::fromStdString((dir / name).string());
+    }
+
+    [[nodiscard]] int RowOf(const char* utf8Name) const
+    {
+        const QList<QListWidgetItem*> items = List()->findItems(QString::fromUtf8(utf8Name), Qt::MatchExactly);
+        EXPECT_EQ(items.size(), 1) << utf8Name;
+        return items.isEmpty() ? -1 : List()->row(items.front());
+    }
+
+    void DoubleClick(const char* utf8Name)
+    {
+        const int row = RowOf(utf8Name);
+        ASSERT_GE(row, 0);
+        DoubleClickRow(row);
+    }
+
+    // The toolbar button of a command, as the user presses it: the idle update first.
+    [[nodiscard]] QAction* Button(UINT nID) const { return Frame()->m_wndToolBar.GetButtonAction(nID); }
+    void Press(UINT nID)
+    {
+        app->OnIdle(0);
+        QAction* pButton = Button(nID);
+        ASSERT_NE(pButton, nullptr);
+        ASSERT_TRUE(pButton->isEnabled()) << "button " << nID << " is disabled";
+        pButton->trigger();
+        QApplication::processEvents();
+    }
+
+    // The item of a command in a popup of the menu bar, and its popup; or a command item
+    // standing in the bar itself (popup null).
+    struct MenuItem {
+        QMenu* pPopup = nullptr;
+        QAction* pAction = nullptr;
+    };
+    [[nodiscard]] MenuItem FindMenuItem(UINT nID) const
+    {
+        for (QAction* pTop : Frame()->GetMainWindow()->menuBar()->actions()) {
+            if (!pTop->menu()) {
+                if (pTop->data().toUInt() == nID)
+                    return {nullptr, pTop};
+                continue;
+            }
+            for (QAction* pItem : pTop->menu()->actions()) {
+                if (!pItem->isSeparator() && pItem->data().toUInt() == nID)
+                    return {pTop->menu(), pItem};
+            }
+        }
+        return {};
+    }
+
+    // Runs ID_MODE_CORRECT from its toolbar button; while the title dialog runs, answer()
+    // is called once with the dialog and its edit. A guard timer closes a dialog that the
+    // answer left open, so a broken test fails instead of hanging.
+    TitleDialogRun RunCorrection(const std::function<void(QDialog*, QWidget*)>& answer)
+    {
+        TitleDialogRun run;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!pDialog)
+                return;
+            poll.stop();
+            run.bShown = true;
+            run.caption = pDialog->windowTitle();
+            run.bAutoRunningWhileShown = Frame()->m_bAutoRunning;
+            QWidget* pEdit = TitleEdit(pDialog);
+            run.shownText = EditText(pEdit);
+            if (pEdit)
+                answer(pDialog, pEdit);
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        guard.setInterval(10000);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (QWidget* pModal = QApplication::activeModalWidget()) {
+                run.bLeftOpen = true;
+                pModal->close();
+            }
+        });
+        poll.start();
+        guard.start();
+        Press(ID_MODE_CORRECT);
+        poll.stop();
+        guard.stop();
+        EXPECT_TRUE(run.bShown) << "the title dialog did not open";
+        EXPECT_FALSE(run.bLeftOpen) << "the title dialog was left open";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        return run;
+    }
+
+    // The correction with a title typed (when given) and the dialog ended so.
+    TitleDialogRun Correct(const std::optional<QString>& title, Ending ending)
+    {
+        return RunCorrection([&](QDialog* pDialog, QWidget* pEdit) {
+            if (title)
+                SetEditText(pEdit, *title);
+            End(pDialog, pEdit, ending);
+        });
+    }
+
+    static void End(QDialog* pDialog, QWidget* pEdit, Ending ending)
+    {
+        switch (ending) {
+        case Ending::EnterKey:
+            QTest::keyClick(pEdit, Qt::Key_Return);
+            break;
+        case Ending::OkButton:
+            if (QPushButton* pOk = FindButton(pDialog, "Ввести"))
+                pOk->click();
+            break;
+        case Ending::EscKey:
+            QTest::keyClick(pEdit, Qt::Key_Escape);
+            break;
+        case Ending::CancelButton:
+            if (QPushButton* pCancel = FindButton(pDialog, "Отменить"))
+                pCancel->click();
+            break;
+        case Ending::CloseBox:
+            pDialog->close();
+            break;
+        }
+    }
+
+    TempDir dir;
+};
+
+// The pieces of a generated contents page: the fixed head (294 bytes), one entry per name,
+// the closing.
+inline std::string Head()
+{
+    return std::string("<html>\n") + "<head>\n" +
+           "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"\n>" +
+           "<meta name=\"GENERATOR\" content=\"Microsoft FrontPage Express 2.0\">\n" +
+           "<title>KOR Valent</title>\n" + "<base target=\"main\">\n" + "</head>\n" +
+           "<p align=\"center\"><font color=\"#FF0000\">\n<strong>" + W1251("Оглавление") +
+           "</strong></font></p>" + "<ul>\n";
+}
+
+inline std::string Entry(const std::string& target, const std::string& text)
+{
+    return "<li><a href=\"" + target + "\">" + text + "</a></li>\n";
+}
+
+inline const std::string kClosing = "</ul>\n</html>\n";
+
+}  // namespace contents_test

@@ -1,0 +1,62 @@
+// The window and korvalent-cli write the same contents page for the same folder and the
+// same corrections.
+
+#include "ContentsFixture.h"
+
+namespace contents_test {
+namespace {
+
+void WriteIssue(const fs::path& folder)
+{
+    fs::create_directory(folder);
+    WriteBytes(folder / "a.htm", "<p>Alpha article</p>\n");
+    WriteBytes(folder / "b.htm", "<p>Beta article</p>\n");
+    WriteBytes(folder / "A&B.htm", "<p>Both</p>\n");
+    WriteBytes(folder / "Спорт.htm", "<p>Спорт</p>\n");
+}
+
+TEST_F(ContentsFixture, TheWindowAndTheBatchToolWriteTheSamePage)
+{
+    struct Row {
+        const char* name;
+        const char* title;  // UTF-8
+    };
+    const Row rows[] = {
+        {"a Cyrillic title", "Новости спорта"},
+        {"a title with characters outside Windows-1251", "Знак ✓ и 漢 <b>"},
+    };
+    ASSERT_TRUE(Start());
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path window = dir / ("window" + std::to_string(n));
+        const fs::path batch = dir / ("batch" + std::to_string(n));
+        ++n;
+        WriteIssue(window);
+        WriteIssue(batch);
+
+        ChooseDir(window);
+        ASSERT_EQ(List()->count(), 4);
+        Press(ID_MODE_AUTO);
+        ASSERT_EQ(RunProgram({KORVALENT_CLI, "contents", batch.string()}), 0);
+        const std::string page = ReadBytes(window / "index.htm");
+        EXPECT_GT(page.size(), Head().size() + kClosing.size());
+        EXPECT_EQ(page, ReadBytes(batch / "index.htm"));
+
+        DoubleClick("b.htm");
+        Correct(QString::fromUtf8(row.title), Ending::EnterKey);
+        ASSERT_EQ(RunProgram({KORVALENT_CLI, "retitle", batch.string(), "b.htm", row.title}), 0);
+        const std::string corrected = ReadBytes(window / "index.htm");
+        EXPECT_NE(corrected, page);
+        EXPECT_EQ(corrected, ReadBytes(batch / "index.htm"));
+
+        DoubleClick("Спорт.htm");
+        Correct(QString::fromUtf8(row.title), Ending::EnterKey);
+        ASSERT_EQ(RunProgram({KORVALENT_CLI, "retitle", batch.string(), "Спорт.htm", row.title}), 0);
+        EXPECT_EQ(ReadBytes(window / "index.htm"), ReadBytes(batch / "index.htm"));
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace contents_test
