@@ -1,0 +1,158 @@
+// The accelerator keys, pressed in the panes: the frame sees them before the focused
+// control, and only the keys of commands that something handles do anything.
+
+#include "AppTestSupport.h"
+
+namespace {
+
+const QString kMarker = "clipboard before";
+
+class KeysTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        m_folder.Write("a.htm", Article("Alpha one", "Alpha two"));
+        m_folder.Write("b.htm", Article("Beta text"));
+        ASSERT_TRUE(Start());
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(KeysTest, CopyKeysCopyNothing)
+{
+    OpenFromList(m_folder, "a.htm");
+    struct Row {
+        const char* name;
+        bool bInText;  // in the article text, else in the list
+        Qt::Key key;
+    };
+    const Row rows[] = {
+        {"Ctrl+C in the text", true, Qt::Key_C},
+        {"Ctrl+Insert in the text", true, Qt::Key_Insert},
+        {"Ctrl+C in the list", false, Qt::Key_C},
+        {"Ctrl+Insert in the list", false, Qt::Key_Insert},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QGuiApplication::clipboard()->setText(kMarker);
+        QWidget* pTarget = row.bInText ? static_cast<QWidget*>(Text()) : List();
+        if (row.bInText)
+            SelectText(0, 9);
+        else
+            Left()->m_wndList.SetCurSel(0);
+        pTarget->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(pTarget->hasFocus());
+
+        Press(pTarget, row.key, Qt::ControlModifier);
+
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), kMarker);
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(KeysTest, CtrlPPrintsFromTheLeftPaneOnly)
+{
+    ASSERT_EQ(Frame()->GetActiveView(), Left());
+    Press(List(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Could not start print job."}));
+
+    messages.clear();
+    ClickText();
+    ASSERT_EQ(Frame()->GetActiveView(), Right());
+    Press(Text(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(KeysTest, F6AndShiftF6MoveTheActivePane)
+{
+    ASSERT_EQ(Frame()->GetActiveView(), Left());
+    struct Row {
+        const char* name;
+        Qt::KeyboardModifiers mods;
+        bool bRightAfter;
+    };
+    const Row rows[] = {
+        {"F6 from the left pane", Qt::NoModifier, true},
+        {"Shift+F6 back", Qt::ShiftModifier, false},
+        {"Shift+F6 from the left pane", Qt::ShiftModifier, true},
+        {"F6 from the right pane", Qt::NoModifier, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget* pFocus = QApplication::focusWidget() ? QApplication::focusWidget() : List();
+        Press(pFocus, Qt::Key_F6, row.mods);
+        EXPECT_EQ(Frame()->GetActiveView(), row.bRightAfter ? static_cast<CView*>(Right()) : Left());
+        // The keyboard follows: the active pane's control has the focus.
+        EXPECT_EQ(QApplication::focusWidget(), row.bRightAfter ? static_cast<QWidget*>(Text()) : List());
+    }
+}
+
+TEST_F(KeysTest, CtrlSWritesNothing)
+{
+    OpenFromList(m_folder, "a.htm");
+    const FileState before = FileState::Of(m_folder / "a.htm");
+    const QStringList entries = m_folder.Entries();
+    for (QWidget* pTarget : {static_cast<QWidget*>(List()), static_cast<QWidget*>(Text())}) {
+        pTarget->setFocus();
+        Press(pTarget, Qt::Key_S, Qt::ControlModifier);
+    }
+    EXPECT_EQ(FileState::Of(m_folder / "a.htm"), before);
+    EXPECT_EQ(m_folder.Entries(), entries);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
+}
+
+TEST_F(KeysTest, CtrlORunsTheFolderChooser)
+{
+    folderAnswer = m_folder.Path();
+    Press(List(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(chooserTitles.size(), 1u);
+    EXPECT_EQ(chooserTitles[0], Q("Выберите главную папку с журналами"));
+    EXPECT_EQ(ListTexts(), QStringList({"a.htm", "b.htm"}));
+    EXPECT_TRUE(Frame()->m_bFolderChosen);
+
+    // From the text as well.
+    ClickText();
+    Press(Text(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(chooserTitles.size(), 2u);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(KeysTest, CtrlNAndF1DoNothing)
+{
+    // A help file that F1 would find, were it the help command.
+    TempFolder help;
+    help.Write("Korvalent.chm", "not really help");
+    CurrentDirectory cwd(help.Path());
+    OpenFromList(m_folder, "a.htm");
+    chooserTitles.clear();
+    const QString text = Text()->toPlainText();
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    const Row rows[] = {
+        {"Ctrl+N", Qt::Key_N, Qt::ControlModifier},
+        {"F1", Qt::Key_F1, Qt::NoModifier},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (QWidget* pTarget : {static_cast<QWidget*>(List()), static_cast<QWidget*>(Text())}) {
+            NothingOpens guard;
+            Press(pTarget, row.key, row.mods);
+            EXPECT_EQ(guard.opened(), 0);
+        }
+        EXPECT_TRUE(messages.empty());
+        EXPECT_TRUE(chooserTitles.empty());
+        EXPECT_TRUE(helpShown.empty());
+        EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
+        EXPECT_EQ(Text()->toPlainText(), text);
+        EXPECT_EQ(U(Doc()->GetPathName()), m_folder / "a.htm");
+    }
+}
+
+}  // namespace
