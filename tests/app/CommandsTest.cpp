@@ -196,6 +196,18 @@ TEST_F(CommandsTest, TheStatusBarIsReadyAndTheButtonsHaveTheirTooltips)
         ASSERT_NE(pButton, nullptr);
         EXPECT_EQ(pButton->toolTip(), Q(row.tooltip));
     }
+    // The pointer over a button shows its prompt; away from the buttons the idle text again.
+    QToolBar* pToolBar = Frame()->GetMainWindow()->findChild<QToolBar*>();
+    ASSERT_NE(pToolBar, nullptr);
+    QWidget* pButton = pToolBar->widgetForAction(Frame()->m_wndToolBar.GetButtonAction(ID_FILE_OPEN));
+    ASSERT_NE(pButton, nullptr);
+    QTest::mouseMove(pButton, pButton->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(U(Frame()->m_wndStatusBar.GetPaneText(0)), "Выбрать папку с номером журнала");
+    QTest::mouseMove(Text()->viewport(), QPoint(20, 20));
+    QApplication::processEvents();
+    EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), CString("Ready"));
+
     // The five buttons, in their order, with separators between the groups.
     QStringList order;
     for (QAction* pAction : Frame()->GetMainWindow()->findChild<QToolBar*>()->actions())

@@ -1,6 +1,9 @@
 // The folder chooser and the list of articles: what is listed, in which order, the working
 // path, and what a double-click (and only a double-click) opens.
 
+#include <cstdio>
+#include <sys/stat.h>
+
 #include "AppTestSupport.h"
 
 namespace {
@@ -241,25 +244,78 @@ TEST_F(FolderListTest, AnEmptyArticleKeepsThePreviousText)
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(FolderListTest, AnArticleDeletedAfterTheScanIsReported)
+TEST_F(FolderListTest, AnArticleThatCannotBeOpenedIsReported)
 {
     TempFolder folder;
     folder.Write("a.htm", Article("Alpha text"));
-    folder.Write("b.htm", Article("Beta text"));
+    folder.Write("deleted.htm", Article("Deleted text"));
+    folder.MakeFolder("sub.htm");
+    ASSERT_EQ(::mkfifo((folder / "pipe.htm").c_str(), 0600), 0);
     OpenFromList(folder, "a.htm");
     ChooseFolder(folder.Path());
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(folder / "b.htm")));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(folder / "deleted.htm")));
+    struct Row {
+        const char* name;
+        std::string article;
+    };
+    const Row rows[] = {
+        {"deleted after the scan", "deleted.htm"},
+        {"a folder named like an article", "sub.htm"},
+        {"a FIFO without a writer: nothing blocks", "pipe.htm"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages.clear();
+        DoubleClickRow(RowOf(row.article));
 
-    DoubleClickRow(RowOf("b.htm"));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(MessageTexts()[0].rfind("Failed to open document.", 0), 0u) << MessageTexts()[0];
+        EXPECT_NE(MessageTexts()[0].find(folder / row.article), std::string::npos) << MessageTexts()[0];
+        EXPECT_EQ(U(messages[0].caption), "Korvalent");
+        EXPECT_TRUE(Left()->m_bFileSelected);
+        EXPECT_EQ(WorkingPath(), folder / row.article);
+        // What was shown stays.
+        EXPECT_TRUE(Text()->toPlainText().contains("Alpha text"));
+        EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
+    }
+}
 
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(MessageTexts()[0].rfind("Failed to open document.", 0), 0u) << MessageTexts()[0];
-    EXPECT_NE(MessageTexts()[0].find(folder / "b.htm"), std::string::npos) << MessageTexts()[0];
-    EXPECT_TRUE(Left()->m_bFileSelected);
-    EXPECT_EQ(WorkingPath(), folder / "b.htm");
-    // What was shown stays.
-    EXPECT_TRUE(Text()->toPlainText().contains("Alpha text"));
-    EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
+TEST_F(FolderListTest, MoreThanAHundredArticlesAreAllListed)
+{
+    TempFolder folder;
+    for (int i = 0; i < 150; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "a%03d.htm", i);
+        folder.Write(name, Article(name));
+    }
+    ChooseFolder(folder.Path());
+    ASSERT_EQ(List()->count(), 150);
+    EXPECT_EQ(Left()->m_nFiles, 150);
+    EXPECT_EQ(ListTexts().last(), QString("a149.htm"));
+    EXPECT_EQ(TableNames().back(), "a149.htm");
+
+    List()->scrollToBottom();
+    DoubleClickRow(149);
+    EXPECT_EQ(Caption(), QString("a149.htm - Korvalent"));
+    EXPECT_TRUE(Text()->toPlainText().contains("a149.htm"));
+}
+
+TEST_F(FolderListTest, AFolderWithCyrillicLettersInItsPath)
+{
+    TempFolder parent;
+    parent.MakeFolder("Выпуск №12");
+    parent.Write("Выпуск №12/Письма.htm", Article("Письмо читателя"));
+    const std::string folder = parent / "Выпуск №12";
+
+    ChooseFolder(folder);
+    EXPECT_EQ(WorkingPath(), folder + "/*.htm");
+    ASSERT_EQ(ListTexts(), QStringList({Q("Письма.htm")}));
+
+    DoubleClickRow(0);
+    EXPECT_EQ(Caption(), Q("Письма.htm - Korvalent"));
+    EXPECT_TRUE(Text()->toPlainText().contains(Q("Письмо читателя")));
+    EXPECT_EQ(WorkingPath(), folder + "/Письма.htm");
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(FolderListTest, AClickOrAnArrowKeyOnlySelects)

@@ -27,10 +27,12 @@ TEST_F(KeysTest, CopyKeysCopyNothing)
         const char* name;
         bool bInText;  // in the article text, else in the list
         Qt::Key key;
+        Qt::KeyboardModifiers mods = Qt::ControlModifier;
     };
     const Row rows[] = {
         {"Ctrl+C in the text", true, Qt::Key_C},
         {"Ctrl+Insert in the text", true, Qt::Key_Insert},
+        {"Ctrl+Insert on the keypad, in the text", true, Qt::Key_Insert, Qt::ControlModifier | Qt::KeypadModifier},
         {"Ctrl+C in the list", false, Qt::Key_C},
         {"Ctrl+Insert in the list", false, Qt::Key_Insert},
     };
@@ -46,7 +48,7 @@ TEST_F(KeysTest, CopyKeysCopyNothing)
         QApplication::processEvents();
         ASSERT_TRUE(pTarget->hasFocus());
 
-        Press(pTarget, row.key, Qt::ControlModifier);
+        Press(pTarget, row.key, row.mods);
 
         EXPECT_EQ(QGuiApplication::clipboard()->text(), kMarker);
         EXPECT_TRUE(messages.empty());
@@ -58,6 +60,8 @@ TEST_F(KeysTest, CtrlPPrintsFromTheLeftPaneOnly)
     ASSERT_EQ(Frame()->GetActiveView(), Left());
     Press(List(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Could not start print job."}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(U(messages[0].caption), "Korvalent");
 
     messages.clear();
     ClickText();

@@ -130,6 +130,26 @@ TEST_F(AppTest, TheTextControlExistsFromTheStart)
     EXPECT_EQ(Text()->geometry(), Right()->GetSafeHwnd()->rect());
 }
 
+TEST_F(AppTest, WideningTheWindowWidensOnlyTheRightPane)
+{
+    ASSERT_TRUE(Start());
+    QWidget* pLeft = Left()->GetSafeHwnd();
+    QWidget* pRight = Right()->GetSafeHwnd();
+    const int leftWidth = pLeft->width();
+    const int rightWidth = pRight->width();
+    EXPECT_EQ(leftWidth, 100);
+
+    QWidget* pWindow = Frame()->GetSafeHwnd();
+    pWindow->resize(pWindow->width() + 200, pWindow->height() + 50);
+    QApplication::processEvents();
+
+    EXPECT_EQ(pLeft->width(), leftWidth);
+    EXPECT_EQ(pRight->width(), rightWidth + 200);
+    // The list and the text cover their panes.
+    EXPECT_EQ(List()->geometry(), pLeft->rect());
+    EXPECT_EQ(Text()->geometry(), pRight->rect());
+}
+
 TEST_F(AppTest, ATempFileInTheCurrentDirectoryIsNeitherShownNorDeleted)
 {
     TempFolder folder;
