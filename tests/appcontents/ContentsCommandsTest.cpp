@@ -1,6 +1,8 @@
 // The contents commands in the window: the automatic contents page, the title correction
 // through the title dialog, view as HTML, and when the three may be chosen.
 
+#include <QClipboard>
+
 #include "ContentsFixture.h"
 
 namespace contents_test {
@@ -33,6 +35,7 @@ TEST_F(ContentsFixture, TheWorkedExampleFromTheFolderToACorrectedTitle)
     TitleDialogRun run = Correct(kTitleUtf8, Ending::EnterKey);
     EXPECT_EQ(run.caption, QString::fromUtf8("Название статьи"));
     EXPECT_EQ(run.shownText, QString("b.htm"));
+    EXPECT_EQ(run.pOwnerWindow, Frame()->GetSafeHwnd()->window());
     std::string corrected = generated;
     corrected.replace(corrected.find("\">b.htm<") + 2, 5, title);
     EXPECT_EQ(Page(), corrected);
@@ -55,7 +58,8 @@ TEST_F(ContentsFixture, TheWorkedExampleFromTheFolderToACorrectedTitle)
 }
 
 // Every way of ending the dialog: the two that confirm write the typed title, the three that
-// cancel write nothing and keep the text the dialog opened with.
+// cancel write nothing and keep the text the dialog opened with. The page has CR LF line
+// ends, as after an edit by hand, so that any rewrite shows: it writes LF.
 TEST_F(ContentsFixture, OnlyConfirmingTheDialogWritesThePage)
 {
     struct Row {
@@ -73,16 +77,19 @@ TEST_F(ContentsFixture, OnlyConfirmingTheDialogWritesThePage)
     WriteArticles();
     ASSERT_TRUE(Start());
     ChooseDir(dir.path());
-    const std::string generated = Head() + Entry("a.htm", "a.htm") + Entry("b.htm", "b.htm") + kClosing;
+    std::string crlfPage;
+    for (const char ch : Head() + Entry("a.htm", "a.htm") + Entry("b.htm", "b.htm") + kClosing)
+        crlfPage += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Press(ID_MODE_AUTO);
-        ASSERT_EQ(Page(), generated);
+        WriteBytes(dir / "index.htm", crlfPage);
         DoubleClick("b.htm");
         Correct(QString::fromUtf8("Спорт"), row.ending);
-        const std::string expectedTitle = row.bWritten ? W1251("Спорт") : std::string("b.htm");
-        EXPECT_EQ(Page(), Head() + Entry("a.htm", "a.htm") + Entry("b.htm", expectedTitle) + kClosing);
-        EXPECT_EQ(std::string(Left()->m_dlgTitle.m_strTitle.view()), expectedTitle);
+        if (row.bWritten)
+            EXPECT_EQ(Page(), Head() + Entry("a.htm", "a.htm") + Entry("b.htm", W1251("Спорт")) + kClosing);
+        else
+            EXPECT_EQ(Page(), crlfPage);
+        EXPECT_EQ(std::string(Left()->m_dlgTitle.m_strTitle.view()), row.bWritten ? W1251("Спорт") : "b.htm");
         EXPECT_EQ(PathNow(), (dir / "index.htm").string());
         EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.htm", "b.htm", "index.htm"}));
     }
@@ -118,6 +125,14 @@ TEST_F(ContentsFixture, TheTypedTitleReachesThePageInWindows1251)
          },
          "A\nB"},
         {"an empty title", [](QWidget* e) { SetEditText(e, QString()); }, ""},
+        // The frame's Ctrl+V (ID_EDIT_PASTE) must not take the key from the dialog's edit.
+        {"pasted with Ctrl+V from the clipboard",
+         [](QWidget* e) {
+             QApplication::clipboard()->setText(QString::fromUtf8("Из статьи ✓"));
+             SetEditText(e, QString());
+             QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+         },
+         W1251("Из статьи ") + "&#10003;"},
     };
     WriteArticles();
     ASSERT_TRUE(Start());
@@ -264,34 +279,42 @@ TEST_F(ContentsFixture, TheCommandsAreEnabledByFolderAndArticle)
 }
 
 // View as HTML hands the working path to the shell: the contents page after either contents
-// command, the article after a double-click.
+// command, the article after a double-click; also from a folder whose name is Cyrillic.
 TEST_F(ContentsFixture, ViewAsHtmlOpensThePageOrTheArticle)
 {
-    WriteArticles();
     ASSERT_TRUE(Start());
-    ChooseDir(dir.path());
+    for (const char* folderName : {"issue", "Выпуск №12"}) {
+        SCOPED_TRACE(folderName);
+        const fs::path folder = dir / folderName;
+        fs::create_directory(folder);
+        WriteArticles(folder);
+        ChooseDir(folder);
+        ASSERT_EQ(List()->count(), 2);
 
-    struct Step {
-        const char* name;
-        std::function<void()> act;
-        const char* opened;
-    };
-    const Step steps[] = {
-        {"a double-click", [&] { DoubleClick("a.htm"); }, "a.htm"},
-        {"the automatic command after it", [&] { Press(ID_MODE_AUTO); }, "index.htm"},
-        {"another double-click", [&] { DoubleClick("b.htm"); }, "b.htm"},
-        {"a correction", [&] { Correct(kTitleUtf8, Ending::EnterKey); }, "index.htm"},
-        {"a double-click after the correction", [&] { DoubleClick("b.htm"); }, "b.htm"},
-        {"a cancelled correction", [&] { Correct(std::nullopt, Ending::CancelButton); }, "index.htm"},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        step.act();
-        opened.clear();
-        Press(ID_VIEW_AS_HTML);
-        ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened.front(), Absolute(step.opened));
-        EXPECT_TRUE(opened.front().endsWith(QString("/") + step.opened));
+        struct Step {
+            const char* name;
+            std::function<void()> act;
+            const char* opened;
+        };
+        const Step steps[] = {
+            {"a double-click", [&] { DoubleClick("a.htm"); }, "a.htm"},
+            {"the automatic command after it", [&] { Press(ID_MODE_AUTO); }, "index.htm"},
+            {"another double-click", [&] { DoubleClick("b.htm"); }, "b.htm"},
+            {"a correction", [&] { Correct(kTitleUtf8, Ending::EnterKey); }, "index.htm"},
+            {"a double-click after the correction", [&] { DoubleClick("b.htm"); }, "b.htm"},
+            {"a cancelled correction", [&] { Correct(std::nullopt, Ending::CancelButton); }, "index.htm"},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.act();
+            opened.clear();
+            Press(ID_VIEW_AS_HTML);
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened.front(), QString::fromStdString((folder / step.opened).string()));
+            EXPECT_TRUE(opened.front().endsWith(QString("/") + step.opened));
+        }
+        EXPECT_EQ(ReadBytes(folder / "index.htm"),
+                  Head() + Entry("a.htm", "a.htm") + Entry("b.htm", W1251("Новости спорта")) + kClosing);
     }
     EXPECT_TRUE(messages.empty());
 }

@@ -238,26 +238,24 @@ struct TitleDialogRun {
     QString caption;
     QString shownText;               // the edit's text as the dialog opened
     bool bAutoRunningWhileShown = true;
+    QWidget* pOwnerWindow = nullptr;  // the window the dialog belongs to
     bool bLeftOpen = false;          // the guard timer had to close it
 };
 
 class ContentsFixture : public AppFixture {
 protected:
     // The issue of the worked example: two short articles.
-    void WriteArticles()
+    void WriteArticles() { WriteArticles(dir.path()); }
+    static void WriteArticles(const fs::path& folder)
     {
-        WriteBytes(dir / "a.htm", "<html><body><p>Alpha article</p></body></html>\n");
-        WriteBytes(dir / "b.htm", "<html><body><p>Beta article</p></body></html>\n");
+        WriteBytes(folder / "a.htm", "<html><body><p>Alpha article</p></body></html>\n");
+        WriteBytes(folder / "b.htm", "<html><body><p>Beta article</p></body></html>\n");
     }
 
     void ChooseDir(const fs::path& folder) { ChooseFolder(folder.string()); }
 
     [[nodiscard]] std::string Page() const { return ReadBytes(dir / "index.htm"); }
     [[nodiscard]] std::string PathNow() const { return codepage::ToUtf8(Left()->m_strPath); }
-    [[nodiscard]] QString Absolute(std::string_view name) const
-    {
-        return QString::fromStdString((dir / name).string());
-    }
 
     [[nodiscard]] int RowOf(const char* utf8Name) const
     {
@@ -323,6 +321,7 @@ protected:
             run.bShown = true;
             run.caption = pDialog->windowTitle();
             run.bAutoRunningWhileShown = Frame()->m_bAutoRunning;
+            run.pOwnerWindow = pDialog->parentWidget() ? pDialog->parentWidget()->window() : nullptr;
             QWidget* pEdit = TitleEdit(pDialog);
             run.shownText = EditText(pEdit);
             if (pEdit)
