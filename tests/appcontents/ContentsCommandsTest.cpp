@@ -41,6 +41,8 @@ TEST_F(ContentsFixture, TheWorkedExampleFromTheFolderToACorrectedTitle)
     EXPECT_EQ(Page(), corrected);
     EXPECT_EQ(Page(), head + Entry("a.htm", "a.htm") + Entry("b.htm", title) + kClosing);
     EXPECT_EQ(PathNow(), (dir / "index.htm").string());
+    EXPECT_EQ(Caption(), QString("b.htm - Korvalent")) << "the correction opens no document";
+    EXPECT_TRUE(Text()->toPlainText().contains("Beta article"));
 
     // Again without a new double-click: the name is now index.htm, which has no entry.
     run = Correct(std::nullopt, Ending::OkButton);
@@ -69,6 +71,7 @@ TEST_F(ContentsFixture, OnlyConfirmingTheDialogWritesThePage)
     };
     const Row rows[] = {
         {"Enter presses the default button", Ending::EnterKey, true},
+        {"the keypad's Enter too", Ending::KeypadEnter, true},
         {"the button Ввести", Ending::OkButton, true},
         {"Esc", Ending::EscKey, false},
         {"the button Отменить", Ending::CancelButton, false},

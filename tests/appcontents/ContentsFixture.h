@@ -226,6 +226,7 @@ inline QPushButton* FindButton(QDialog* pDialog, const char* utf8Text)
 // How the test ends the title dialog.
 enum class Ending {
     EnterKey,      // Enter in the edit presses the default button "Ввести"
+    KeypadEnter,
     OkButton,      // a click on "Ввести"
     EscKey,
     CancelButton,  // a click on "Отменить"
@@ -362,6 +363,9 @@ protected:
         switch (ending) {
         case Ending::EnterKey:
             QTest::keyClick(pEdit, Qt::Key_Return);
+            break;
+        case Ending::KeypadEnter:
+            QTest::keyClick(pEdit, Qt::Key_Enter, Qt::KeypadModifier);
             break;
         case Ending::OkButton:
             if (QPushButton* pOk = FindButton(pDialog, "Ввести"))
