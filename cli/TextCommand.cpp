@@ -137,6 +137,8 @@ int cli::RunText(Args args)
         return IDOK;
     });
     CKorvalentDoc doc;
+    // The pieces are printed from the store below; no text pane waits for "Temp.tmp".
+    doc.SetWritesHandOff(FALSE);
     doc.OnNewDocument();
     const OpenOutcome outcome = AfxOpenDocumentFile(doc, *path);
     AfxSetMessageBoxHandler(std::move(previous));

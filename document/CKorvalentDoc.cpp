@@ -4,6 +4,8 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "CFile.h"
@@ -54,21 +56,52 @@ void CKorvalentDoc::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
 
-    StringArrayPtr raw;
-    int nRaw = 0;
+    // Each line is filtered as soon as it is read and only what is left of it is kept, so
+    // the raw article is never held whole. The lines come out as StripMarkup would make them
+    // of the whole article: the filter's flags go from one line to the next, and exhausted
+    // memory in the filter leaves the lines from there on as read.
+    markup::LineFilter filter;
+    bool bFilterFailed = false;
+    StringArrayPtr store;
+    int nStore = 0;
+    std::string decoded;
     CString strLine;
     while (ar.ReadString(strLine)) {
-        CString* pGrown = GrowByOne(raw.get(), nRaw);
-        (void)raw.release();
-        raw.reset(pGrown);
-        pGrown[nRaw] = std::move(strLine);
-        ++nRaw;
+        std::string_view line = strLine.view();
+        if (!bFilterFailed) {
+            try {
+                line = filter.Filter(line);
+            } catch (const std::exception&) {
+                bFilterFailed = true;
+            }
+        }
+        if (line.empty())
+            continue;
+        if (line.find('&') != std::string_view::npos) {
+            markup::DecodeEntities(line, decoded);
+            line = decoded;
+        }
+        CString strKept(line);
+        CString* pGrown = GrowByOne(store.get(), nStore);
+        (void)store.release();
+        store.reset(pGrown);
+        pGrown[nStore] = std::move(strKept);
+        ++nStore;
     }
+    if (bFilterFailed)
+        AfxShowMessageBox("Error", "Error", MB_OK, nullptr);
+    if (!store)
+        store.reset(AllocStringArray(0));
+    m_pLines = store.release();
+    m_nLines = nStore;
 
-    StripMarkup(raw.get(), nRaw);
-    raw.reset();
+    if (m_bWriteHandOff)
+        WriteTempFile();
+}
 
-    WriteTempFile();
+void CKorvalentDoc::SetWritesHandOff(BOOL bWrite)
+{
+    m_bWriteHandOff = bWrite != FALSE;
 }
 
 BOOL CKorvalentDoc::OnNewDocument()

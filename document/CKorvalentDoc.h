@@ -33,10 +33,15 @@ public:
 
     // The loading routine, called by the framework's OnOpenDocument for a file that is not
     // empty: frees the line store, reads the archive's lines, filters them into a new store
-    // (StripMarkup) and writes "Temp.tmp" (WriteTempFile). A storing archive gets nothing
-    // written; the store is freed all the same.
+    // (the store that StripMarkup makes of them, built line by line as they are read) and
+    // writes "Temp.tmp" (WriteTempFile). A storing archive gets nothing written; the store
+    // is freed all the same.
     // File errors, a failure to write "Temp.tmp" included, raise CFileException.
     void Serialize(CArchive& ar) override;
+
+    // Whether loading writes "Temp.tmp" (on unless turned off). korvalent-cli, which prints
+    // the store itself and has no text pane to hand it to, turns it off.
+    void SetWritesHandOff(BOOL bWrite);
 
     // The base's new document; the line store is not touched.
     BOOL OnNewDocument() override;
@@ -62,4 +67,7 @@ public:
     // there is no private directory) nothing is written and nothing is reported. Write
     // errors raise CFileException.
     void WriteTempFile();
+
+private:
+    bool m_bWriteHandOff = true;
 };

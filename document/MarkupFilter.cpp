@@ -71,13 +71,21 @@ bool OccursAtOrAfter(std::size_t last, std::size_t pos)
     return last != npos && last >= pos;
 }
 
+// What is left of a line: the bytes [begin, end) of the read line, or of the buffer when bOwn
+// is set.
+struct KeptText {
+    bool bOwn;
+    std::size_t begin;
+    std::size_t end;
+};
+
 // The line being filtered: the kept text K, which stands before the search position, and
 // after it the read line's bytes from Next() on. K is a slice of the read line for as long as
-// no bytes between it and Next() have been removed; after that it lives in a buffer of its
-// own, made once for the line. Removals at the front of K move its start.
+// no bytes between it and Next() have been removed; after that it lives in the buffer, made
+// once for the line. Removals at the front of K move its start.
 class LineEdit {
 public:
-    explicit LineEdit(std::string_view raw) : m_raw(raw) {}
+    LineEdit(std::string_view raw, std::string& rBuf) : m_raw(raw), m_buf(rBuf) {}
 
     [[nodiscard]] std::size_t Next() const { return m_next; }
 
@@ -118,39 +126,25 @@ public:
     // Removes K's bytes up to and including the one at pos.
     void DropThrough(std::size_t pos) { m_keptBegin = pos + 1; }
 
-    // Makes rLine K, followed by the read bytes from Next() on when bKeepRest is set.
-    void Finish(CString& rLine, bool bKeepRest)
+    // The filtered line: K, followed by the read bytes from Next() on when bKeepRest is set.
+    KeptText Finish(bool bKeepRest)
     {
-        if (!m_bOwn) {
-            // K still ends where the rest begins: cut the line in place.
-            if (!bKeepRest)
-                rLine.Delete(static_cast<int>(m_keptEnd), static_cast<int>(m_raw.size() - m_keptEnd));
-            rLine.Delete(0, static_cast<int>(m_keptBegin));
-            return;
-        }
+        if (!m_bOwn)
+            return {false, m_keptBegin, bKeepRest ? m_raw.size() : m_keptEnd};
         if (bKeepRest)
             m_buf.append(m_raw.substr(m_next));
-        m_buf.erase(0, m_keptBegin);
-        // The buffer has room for the whole read line; give a much shorter result its own
-        // block, where that is possible.
-        if (m_buf.capacity() > 2 * m_buf.size() + 64) {
-            try {
-                rLine = CString(std::string(m_buf));
-                return;
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        rLine = CString(std::move(m_buf));
+        return {true, m_keptBegin, m_buf.size()};
     }
 
 private:
     [[nodiscard]] const char* Data() const { return m_bOwn ? m_buf.data() : m_raw.data(); }
 
     // Everything kept comes from the read bytes before Next(), so the buffer never needs
-    // more room than the read line; reserving it now is the one allocation of the line, and
-    // it comes before any change.
+    // more room than the read line; reserving it now is the one allocation of the line (none
+    // when the buffer already has the room), and it comes before any change.
     void MakeOwn()
     {
+        m_buf.clear();
         m_buf.reserve(m_raw.size());
         m_buf.assign(m_raw.substr(m_keptBegin, m_keptEnd - m_keptBegin));
         m_gtCursor = std::max(m_gtCursor, m_keptBegin) - m_keptBegin;
@@ -160,7 +154,7 @@ private:
     }
 
     std::string_view m_raw;
-    std::string m_buf;
+    std::string& m_buf;
     bool m_bOwn = false;
     std::size_t m_keptBegin = 0;  // K is Data()[m_keptBegin, m_keptEnd)
     std::size_t m_keptEnd = 0;
@@ -168,20 +162,17 @@ private:
     std::size_t m_next = 0;
 };
 
-}  // namespace
-
-void FilterLine(CString& rLine, FilterState& state)
+// The steps of MarkupFilter.h on one line; what they leave is described by the result, with the
+// bytes of the buffer when it says so.
+KeptText FilterKept(std::string_view raw, FilterState& state, std::string& rBuf)
 {
-    const std::string_view raw = rLine.view();
-
     // A comment begun on an earlier line: no tag counts until a line holds "-->", and that
     // line stays whole.
     if (state.bInComment) {
         if (raw.find("-->") == npos)
-            rLine.Empty();
-        else
-            state.bInComment = false;
-        return;
+            return {false, 0, 0};
+        state.bInComment = false;
+        return {false, 0, raw.size()};
     }
 
     // Positions below are positions of the read line. The current line is K followed by the
@@ -191,7 +182,7 @@ void FilterLine(CString& rLine, FilterState& state)
     ForwardFinder nextGt(raw, ">");
     ForwardFinder nextClose(raw, "-->");
     std::optional<LastOpeners> last;
-    LineEdit line(raw);
+    LineEdit line(raw, rBuf);
 
     for (;;) {
         const std::size_t lt = nextLt.At(line.Next());
@@ -201,9 +192,8 @@ void FilterLine(CString& rLine, FilterState& state)
                 last = FindLastOpeners(raw);
             if (OccursAtOrAfter(last->style, lt)) {
                 line.Keep(lt);
-                line.Finish(rLine, false);
                 state.bInStyle = true;
-                return;
+                return line.Finish(false);
             }
             state.bInStyle = false;
 
@@ -214,9 +204,8 @@ void FilterLine(CString& rLine, FilterState& state)
                 resume = nextClose.At(lt);
                 if (resume == npos) {
                     line.Keep(lt);
-                    line.Finish(rLine, false);
                     state.bInComment = true;
-                    return;
+                    return line.Finish(false);
                 }
             }
 
@@ -229,10 +218,8 @@ void FilterLine(CString& rLine, FilterState& state)
                 continue;
             }
             const std::size_t gt = nextGt.At(resume);
-            if (gt == npos) {
-                line.Finish(rLine, false);
-                return;
-            }
+            if (gt == npos)
+                return line.Finish(false);
             line.Skip(gt + 1);
             continue;
         }
@@ -240,14 +227,12 @@ void FilterLine(CString& rLine, FilterState& state)
         // No tag at or after the search position.
         if (const std::size_t gt = line.FirstGtInKept(); gt != npos) {
             line.DropThrough(gt);
-            line.Finish(rLine, true);
-            return;
+            return line.Finish(true);
         }
         if (const std::size_t gt = nextGt.At(line.Next()); gt != npos) {
             line.Keep(gt + 1);
             line.DropThrough(line.FirstGtInKept());
-            line.Finish(rLine, true);
-            return;
+            return line.Finish(true);
         }
         if (lt != npos) {
             // "<=" is no tag: search on after it.
@@ -255,21 +240,94 @@ void FilterLine(CString& rLine, FilterState& state)
             continue;
         }
         if (state.bInStyle)
-            rLine.Empty();
-        else
-            line.Finish(rLine, true);
+            return {false, 0, 0};
+        return line.Finish(true);
+    }
+}
+
+}  // namespace
+
+void FilterLine(CString& rLine, FilterState& state)
+{
+    std::string buf;
+    const KeptText kept = FilterKept(rLine.view(), state, buf);
+    if (!kept.bOwn) {
+        // A slice of the line as read: cut it in place.
+        rLine.Delete(static_cast<int>(kept.end), rLine.GetLength() - static_cast<int>(kept.end));
+        rLine.Delete(0, static_cast<int>(kept.begin));
         return;
     }
+    buf.erase(0, kept.begin);
+    // The buffer has room for the whole read line; give a much shorter result its own
+    // block, where that is possible.
+    if (buf.capacity() > 2 * buf.size() + 64) {
+        try {
+            rLine = CString(std::string(buf));
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    rLine = CString(std::move(buf));
+}
+
+std::string_view LineFilter::Filter(std::string_view raw)
+{
+    const KeptText kept = FilterKept(raw, m_state, m_buf);
+    const std::string_view from = kept.bOwn ? std::string_view(m_buf) : raw;
+    return from.substr(kept.begin, kept.end - kept.begin);
+}
+
+void DecodeEntities(std::string_view text, std::string& rOut)
+{
+    rOut.clear();
+    rOut.reserve(text.size());
+    // "&lt;", "&gt;" and "&nbsp;" in one pass: each begins with the only "&" it holds, so
+    // their occurrences never overlap, and neither "<" nor ">" is part of any of them, so
+    // the first two replacements make no new occurrence for the later ones. The pass finds
+    // exactly what the three passes one after the other would find.
+    std::size_t copied = 0;
+    for (std::size_t amp = text.find('&'); amp != npos; amp = text.find('&', amp + 1)) {
+        const std::string_view rest = text.substr(amp);
+        std::size_t nLength = 0;
+        if (rest.starts_with("&lt;") || rest.starts_with("&gt;"))
+            nLength = 4;
+        else if (rest.starts_with("&nbsp;"))
+            nLength = 6;
+        else
+            continue;
+        rOut.append(text.substr(copied, amp - copied));
+        if (nLength == 4)
+            rOut += rest[1] == 'l' ? '<' : '>';
+        copied = amp + nLength;
+        amp = copied - 1;
+    }
+    rOut.append(text.substr(copied));
+
+    // "&quot;" after that, over what the removals of "&nbsp;" joined, in place: the text
+    // only gets shorter, so every byte is read before anything is written over it.
+    constexpr std::string_view kQuot = "&quot;";
+    std::size_t hit = rOut.find(kQuot);
+    if (hit == npos)
+        return;
+    std::size_t to = hit;
+    while (hit != npos) {
+        rOut[to++] = '"';
+        const std::size_t from = hit + kQuot.size();
+        hit = rOut.find(kQuot, from);
+        const std::size_t n = (hit == npos ? rOut.size() : hit) - from;
+        std::memmove(rOut.data() + to, rOut.data() + from, n);
+        to += n;
+    }
+    rOut.resize(to);
 }
 
 void DecodeEntities(CString& rLine)
 {
     if (rLine.Find('&') < 0)
         return;
-    rLine.Replace("&lt;", "<");
-    rLine.Replace("&gt;", ">");
-    rLine.Replace("&nbsp;", "");
-    rLine.Replace("&quot;", "\"");
+    std::string decoded;
+    DecodeEntities(rLine.view(), decoded);
+    rLine = CString(std::move(decoded));
 }
 
 }  // namespace markup

@@ -26,6 +26,9 @@
 // removals at the front move an offset. It is linear in the length of the line and gives the
 // line that the steps above give, byte for byte.
 
+#include <string>
+#include <string_view>
+
 #include "CString.h"
 
 namespace markup {
@@ -39,9 +42,26 @@ struct FilterState {
 // Filters one raw line in place. Raises std::bad_alloc only before the line is changed.
 void FilterLine(CString& rLine, FilterState& state);
 
+// The same filter over the lines of one article in turn, with one buffer for all of them, so
+// that a line costs no allocation once the buffer has grown to the longest line.
+class LineFilter {
+public:
+    // What the steps leave of the raw line, the flags carried from the line before: a slice
+    // of raw or of the filter's buffer, valid until the next call. Raises std::bad_alloc
+    // (exhausted memory) before the line is cut; the flags may then be those of no line, so
+    // the filter is not to be used again.
+    [[nodiscard]] std::string_view Filter(std::string_view raw);
+
+private:
+    FilterState m_state;
+    std::string m_buf;
+};
+
 // Replaces "&lt;" by "<", then "&gt;" by ">", then removes "&nbsp;", then replaces "&quot;"
 // by "\"": one pass each over what the previous one left, never searching the text that a
 // replacement inserted. No other entity is decoded.
 void DecodeEntities(CString& rLine);
+// The same, of text into rOut (emptied first; its room is kept).
+void DecodeEntities(std::string_view text, std::string& rOut);
 
 }  // namespace markup

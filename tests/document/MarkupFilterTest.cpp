@@ -154,4 +154,40 @@ TEST(MarkupFilterTest, SameStoreAsThePlainStepsOnRandomArticles)
     }
 }
 
+// The same through loading a file, where each line is filtered as it is read: the store of the
+// load is the store of the plain steps over the lines as the archive reads them.
+TEST(MarkupFilterTest, LoadingGivesTheStoreOfThePlainSteps)
+{
+    docsupport::TempDir dir;
+    std::mt19937 rng(20240517);
+    std::uniform_int_distribution<int> lines(1, 12);
+    std::uniform_int_distribution<int> longOne(0, 9);
+    std::bernoulli_distribution crlf(0.5);
+    for (int article = 0; article < 3000; ++article) {
+        std::vector<CString> raw;
+        std::string bytes;
+        for (int n = lines(rng); n > 0; --n) {
+            CString line = RandomLine(rng, longOne(rng) == 0 ? 400 : 24);
+            bytes += line.view();
+            if (crlf(rng)) {
+                bytes += "\r\n";
+            } else {
+                bytes += '\n';
+                // LF after a CR is a CR LF line end.
+                if (line.view().ends_with('\r'))
+                    line.Delete(line.GetLength() - 1);
+            }
+            raw.push_back(line);
+        }
+        const CString path = docsupport::ProgramPath(dir.Write("article.htm", bytes));
+        CKorvalentDoc doc;
+        doc.SetWritesHandOff(FALSE);
+        ASSERT_EQ(AfxOpenDocumentFile(doc, path), OpenOutcome::Opened);
+        const std::vector<CString> actual(doc.m_pLines, doc.m_pLines + doc.m_nLines);
+        const std::vector<CString> expected = ReferenceStripMarkup(raw);
+        ASSERT_EQ(actual, expected) << "article " << article << ": " << Show(raw) << "\ngot " << Show(actual)
+                                    << "\nexpected " << Show(expected);
+    }
+}
+
 }  // namespace
