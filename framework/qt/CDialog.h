@@ -36,7 +36,7 @@ public:
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 // Exchanges the whole text of control nIDC with value, through the code page. On saving,
 // characters without a Windows-1251 form become HTML numeric character references
-// ("&#8364;"), and a multi-line edit's line breaks become CR LF.
+// ("&#8364;"), and a multi-line edit's line breaks become LF.
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
 
 class CDialog : public CWnd {
