@@ -259,6 +259,20 @@ protected:
         AppFixture::TearDown();
     }
 
+    // The whole double-click gesture: the fixture's ends at the double-click event, which
+    // leaves QTest's left button down, so that later mouse moves would drag.
+    void DoubleClickRow(int row)
+    {
+        if (row < 0 || row >= List()->count()) {
+            ADD_FAILURE() << "no row " << row << " to double-click";
+            return;
+        }
+        const QPoint center = List()->visualItemRect(List()->item(row)).center();
+        AppFixture::DoubleClickRow(row);
+        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, center);
+        QApplication::processEvents();
+    }
+
     // The names in the list, as shown.
     [[nodiscard]] QStringList ListTexts() const
     {

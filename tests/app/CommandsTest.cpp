@@ -201,6 +201,9 @@ TEST_F(CommandsTest, TheStatusBarIsReadyAndTheButtonsHaveTheirTooltips)
     ASSERT_NE(pToolBar, nullptr);
     QWidget* pButton = pToolBar->widgetForAction(Frame()->m_wndToolBar.GetButtonAction(ID_FILE_OPEN));
     ASSERT_NE(pButton, nullptr);
+    // From inside the window, wherever an earlier test left the pointer.
+    QTest::mouseMove(Text()->viewport(), QPoint(20, 20));
+    QApplication::processEvents();
     QTest::mouseMove(pButton, pButton->rect().center());
     QApplication::processEvents();
     EXPECT_EQ(U(Frame()->m_wndStatusBar.GetPaneText(0)), "Выбрать папку с номером журнала");
