@@ -332,6 +332,13 @@ TEST_F(FolderListTest, AClickOrAnArrowKeyOnlySelects)
     Press(pList, Qt::Key_Down);
     EXPECT_EQ(Left()->m_wndList.GetCurSel(), 1);
     Press(pList, Qt::Key_Return);
+    // A double-click below the names clears the selection and opens nothing either.
+    const QPoint below(20, pList->viewport()->height() - 5);
+    ASSERT_LT(pList->visualItemRect(pList->item(1)).bottom(), below.y());
+    QTest::mouseClick(pList->viewport(), Qt::LeftButton, {}, below);
+    QTest::mouseDClick(pList->viewport(), Qt::LeftButton, {}, below);
+    QTest::mouseRelease(pList->viewport(), Qt::LeftButton, {}, below);
+    QApplication::processEvents();
 
     EXPECT_EQ(Caption(), QString("Untitled - Korvalent"));
     EXPECT_TRUE(Text()->toPlainText().isEmpty());

@@ -68,6 +68,13 @@ TEST_F(KeysTest, CtrlPPrintsFromTheLeftPaneOnly)
     ASSERT_EQ(Frame()->GetActiveView(), Right());
     Press(Text(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(messages.empty());
+
+    // A click in the list makes the left pane active again.
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QApplication::processEvents();
+    ASSERT_EQ(Frame()->GetActiveView(), Left());
+    Press(List(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(KeysTest, F6AndShiftF6MoveTheActivePane)

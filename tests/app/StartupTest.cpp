@@ -46,12 +46,15 @@ TEST_F(AppTest, OpensTheFirstFileNameOfTheCommandLine)
     struct Row {
         const char* name;
         std::vector<std::string> args;
+        std::string article;  // the one opened
+        const char* text;     // a line of its text
     };
     const Row rows[] = {
-        {"a relative path, against the current directory", {"editorial.htm"}},
-        {"an absolute path", {kSample + "/editorial.htm"}},
-        {"two names: the second is ignored", {"editorial.htm", "review.htm"}},
-        {"an unknown switch is ignored", {"-zz", "editorial.htm"}},
+        {"a relative path, against the current directory", {"editorial.htm"}, "editorial.htm", "Дорогие читатели!"},
+        {"an absolute path", {kSample + "/editorial.htm"}, "editorial.htm", "Дорогие читатели!"},
+        {"two names: the second is ignored", {"editorial.htm", "review.htm"}, "editorial.htm", "Дорогие читатели!"},
+        {"an unknown switch is ignored", {"-zz", "review.htm"}, "review.htm", "Огни северных мысов"},
+        {"a relative Cyrillic name", {"Новости.htm"}, "Новости.htm", "Новости"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -59,10 +62,9 @@ TEST_F(AppTest, OpensTheFirstFileNameOfTheCommandLine)
         messages.clear();
         ASSERT_TRUE(Start(row.args));
         EXPECT_TRUE(Frame()->GetSafeHwnd()->isVisible());
-        EXPECT_EQ(Caption(), QString("editorial.htm - Korvalent"));
-        EXPECT_EQ(U(Doc()->GetPathName()), kSample + "/editorial.htm");
-        EXPECT_TRUE(Text()->toPlainText().contains(Q("Дорогие читатели!")));
-        EXPECT_FALSE(Text()->toPlainText().contains(Q("Огни северных мысов")));
+        EXPECT_EQ(Caption(), QString::fromStdString(row.article + " - Korvalent"));
+        EXPECT_EQ(U(Doc()->GetPathName()), kSample + "/" + row.article);
+        EXPECT_TRUE(Text()->toPlainText().contains(Q(row.text)));
         EXPECT_EQ(Frame()->GetActiveView(), Left());
         // Nothing was chosen from a list: the list is empty and the commands that need an
         // article opened from it stay disabled.
@@ -72,6 +74,9 @@ TEST_F(AppTest, OpensTheFirstFileNameOfTheCommandLine)
         EXPECT_TRUE(messages.empty());
         Close();
     }
+    // The second name of the command line was not opened instead.
+    ASSERT_TRUE(Start({kSample + "/editorial.htm", kSample + "/review.htm"}));
+    EXPECT_FALSE(Text()->toPlainText().contains(Q("Огни северных мысов")));
 }
 
 TEST_F(AppTest, AnArticleThatCannotBeOpenedEndsTheStartWithoutAWindow)
