@@ -175,8 +175,10 @@ void CCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL)
         m_strFileName = *name;
         m_nShellCommand = FileOpen;
     } else {
+        // Kept for the message only: readable, with references for what has no form.
         m_bFileNameInvalid = true;
-        m_strFileName = CString(pszParam);
+        m_strFileName = codepage::FromUtf8(pszParam, codepage::Unmappable::NumericReference)
+                            .value_or(CString("(a name that is not UTF-8)"));
     }
 }
 

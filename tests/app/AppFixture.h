@@ -112,6 +112,8 @@ protected:
         const QRect rect = pList->visualItemRect(pList->item(row));
         QTest::mouseClick(pList->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::mouseDClick(pList->viewport(), Qt::LeftButton, {}, rect.center());
+        // mouseDClick leaves the button down for QTest; a later move would be a drag.
+        QTest::mouseRelease(pList->viewport(), Qt::LeftButton, {}, rect.center());
         QApplication::processEvents();
     }
 

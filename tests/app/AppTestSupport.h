@@ -259,18 +259,14 @@ protected:
         AppFixture::TearDown();
     }
 
-    // The whole double-click gesture: the fixture's ends at the double-click event, which
-    // leaves QTest's left button down, so that later mouse moves would drag.
+    // A row that exists, double-clicked.
     void DoubleClickRow(int row)
     {
         if (row < 0 || row >= List()->count()) {
             ADD_FAILURE() << "no row " << row << " to double-click";
             return;
         }
-        const QPoint center = List()->visualItemRect(List()->item(row)).center();
         AppFixture::DoubleClickRow(row);
-        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, center);
-        QApplication::processEvents();
     }
 
     // The names in the list, as shown.

@@ -109,7 +109,7 @@ TEST_F(AppTest, AnArticleThatCannotBeOpenedEndsTheStartWithoutAWindow)
 }
 
 // Fault: CWinApp::ProcessShellCommand shows the name's UTF-8 bytes as Windows-1251 letters.
-TEST_F(AppTest, DISABLED_ANameWithoutAWindows1251FormIsRefusedAndShownReadably)
+TEST_F(AppTest, ANameWithoutAWindows1251FormIsRefusedAndShownReadably)
 {
     TempFolder folder;
     const std::string name = folder / "日本.htm";
