@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a virtual X display: it starts with an article, its window is found
 # by its caption, closed the way a window manager closes it, and the program ends with
-# exit status 0.
+# exit status 0; started with an article that does not exist, it shows only the message
+# and ends with exit status 1.
 set -u
 korvalent=$1
 close_window=$2
@@ -29,6 +30,21 @@ fi
 export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
+# Waits for the program to end; its exit status, or 124 when it goes on.
+wait_for_exit() {
+    local pid=$1
+    for _ in $(seq 100); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            return $?
+        fi
+        sleep 0.1
+    done
+    kill "$pid" 2>/dev/null
+    return 124
+}
+
+# 1. An article: its window is found by its caption and closed; exit status 0.
 "$korvalent" "$article" >"$work/out.log" 2>&1 &
 app_pid=$!
 window=$(timeout 20 xdotool search --sync --name "^${caption}\$" | head -n 1)
@@ -40,19 +56,37 @@ if [ -z "$window" ]; then
 fi
 echo "found window $window: $caption"
 "$close_window" "$window"
-status=124
-for _ in $(seq 100); do
-    if ! kill -0 "$app_pid" 2>/dev/null; then
-        wait "$app_pid"
-        status=$?
-        break
-    fi
-    sleep 0.1
-done
+wait_for_exit "$app_pid"
+status=$?
 if [ "$status" -ne 0 ]; then
     echo "FAIL: the program ended with exit status $status (124: it did not end)"
-    kill "$app_pid" 2>/dev/null
     cat "$work/out.log"
     exit 1
 fi
 echo "PASS: closed, exit status 0"
+
+# 2. An article that does not exist: the framework's message (captioned with the
+# application title), no main window ever, and exit status 1 once the message is closed.
+"$korvalent" "$work/missing.htm" >"$work/out2.log" 2>&1 &
+app_pid=$!
+box=$(timeout 20 xdotool search --sync --name "^Korvalent\$" | head -n 1)
+if [ -z "$box" ]; then
+    echo "FAIL: no message box captioned \"Korvalent\" appeared"
+    kill "$app_pid" 2>/dev/null
+    cat "$work/out2.log"
+    exit 1
+fi
+if xdotool search --name " - Korvalent\$" >/dev/null 2>&1; then
+    echo "FAIL: a main window was shown for an article that cannot be opened"
+    kill "$app_pid" 2>/dev/null
+    exit 1
+fi
+"$close_window" "$box"
+wait_for_exit "$app_pid"
+status=$?
+if [ "$status" -ne 1 ]; then
+    echo "FAIL: a start that failed ended with exit status $status, not 1"
+    cat "$work/out2.log"
+    exit 1
+fi
+echo "PASS: missing article refused, exit status 1"
