@@ -1,5 +1,6 @@
 #include "CKorvalentDoc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -62,10 +63,17 @@ void CKorvalentDoc::Serialize(CArchive& ar)
     // memory in the filter leaves the lines from there on as read.
     markup::LineFilter filter;
     bool bFilterFailed = false;
-    StringArrayPtr store;
+    // Room to begin with for a line in every 64 bytes of the file, about what articles hold,
+    // so that the store is seldom moved while it grows. Room that no line takes is never
+    // touched, and for a large block that costs address space, not memory.
+    const unsigned long long nFileBytes = ar.GetFile()->GetLength();
+    const int nRoom = static_cast<int>(std::min<unsigned long long>(nFileBytes / 64 + 1, 1U << 22));
+    StringArrayPtr store(AllocStringArray(0, nRoom));
     int nStore = 0;
     std::string decoded;
     CString strLine;
+    // A whole article is read: in large blocks, not in the archive's default ones.
+    ar.SetLoadBufferSize(64 * 1024);
     while (ar.ReadString(strLine)) {
         std::string_view line = strLine.view();
         if (!bFilterFailed) {
@@ -90,8 +98,6 @@ void CKorvalentDoc::Serialize(CArchive& ar)
     }
     if (bFilterFailed)
         AfxShowMessageBox("Error", "Error", MB_OK, nullptr);
-    if (!store)
-        store.reset(AllocStringArray(0));
     m_pLines = store.release();
     m_nLines = nStore;
 

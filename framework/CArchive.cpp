@@ -1,7 +1,9 @@
 #include "CArchive.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 CArchive::CArchive(CFile* pFile, Mode nMode, int nBufSize)
     : m_pFile(pFile),
@@ -49,6 +51,21 @@ BOOL CArchive::ReadString(CString& rString)
             rString.Delete(n - 1, 1);
         return TRUE;
     }
+}
+
+void CArchive::SetLoadBufferSize(int nBufSize)
+{
+    assert(IsLoading());
+    const std::size_t unread = m_end - m_pos;
+    const std::size_t size = std::max(nBufSize > 0 ? static_cast<std::size_t>(nBufSize) : m_bufSize, unread);
+    if (size == m_bufSize)
+        return;
+    std::unique_ptr<char[]> buffer(new char[size]);
+    std::memcpy(buffer.get(), m_buffer.get() + m_pos, unread);
+    m_buffer = std::move(buffer);
+    m_bufSize = size;
+    m_pos = 0;
+    m_end = unread;
 }
 
 void CArchive::Write(std::string_view bytes)

@@ -29,6 +29,10 @@ public:
 
     // The next line into rString; FALSE, with rString empty, at the end of the file.
     BOOL ReadString(CString& rString);
+    // Loading: the file is read in blocks of nBufSize bytes from the next read on (or of as
+    // many as are buffered, when that is more), for a reader of a whole large file; the bytes
+    // already buffered are kept and come first.
+    void SetLoadBufferSize(int nBufSize);
 
     void WriteString(const CString& s) { Write(s.view()); }
     void WriteString(std::string_view bytes) { Write(bytes); }

@@ -68,6 +68,46 @@ TEST(CArchiveTest, ReadStringSplitsLines)
     }
 }
 
+// A new load buffer size, set before the first read or between lines, changes none of the
+// lines: what was read ahead comes first, also when it is more than the new size.
+TEST(CArchiveTest, LoadBufferSizeChangesNoLine)
+{
+    std::string contents;
+    std::vector<std::string> all;
+    for (int i = 0; i < 3000; ++i) {
+        all.push_back(std::string(static_cast<std::size_t>(i % 97), 'a' + static_cast<char>(i % 26)) + "\r");
+        contents += all.back() + (i % 3 == 0 ? "\n" : "\r\n");
+        if (i % 3 == 0)
+            all.back().pop_back();  // with the LF, a CR LF line end
+    }
+    struct SizeCase {
+        const char* name;
+        int nLinesBefore;
+        int nBufSize;
+    };
+    const SizeCase cases[] = {
+        {"larger, before the first read", 0, 64 * 1024},
+        {"larger, with bytes read ahead", 7, 64 * 1024},
+        {"smaller than the bytes read ahead", 7, 16},
+        {"one byte", 1, 1},
+    };
+    TempDir dir;
+    const CString path = dir.Write("article.htm", contents);
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFile file(path, CFile::modeRead);
+        CArchive ar(&file, CArchive::load);
+        std::vector<std::string> lines;
+        CString line;
+        for (int i = 0; i < c.nLinesBefore && ar.ReadString(line); ++i)
+            lines.emplace_back(line.view());
+        ar.SetLoadBufferSize(c.nBufSize);
+        while (ar.ReadString(line))
+            lines.emplace_back(line.view());
+        EXPECT_TRUE(lines == all);
+    }
+}
+
 TEST(CArchiveTest, WriteStringWritesExactlyTheBytes)
 {
     TempDir dir;
