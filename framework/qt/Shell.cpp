@@ -29,7 +29,10 @@ std::optional<std::string> ChooseFolderWithQt(QWidget* pOwner, const QString& ti
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
     }
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // The desktop, as the user's file manager shows it; the home folder where there is none.
+    QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!QFileInfo(start).isDir())
+        start = QDir::homePath();
     const QString folder = QFileDialog::getExistingDirectory(pOwner, title, start, QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return std::nullopt;
