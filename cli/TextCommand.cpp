@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,52 +51,35 @@ std::string ReasonOf(const CString& strMessage, const CString& strPath)
     return codepage::ToUtf8(reason);
 }
 
-// Standard output through a large buffer; a write error is kept and ends the writing.
-class Output {
-public:
-    Output() { m_buf.reserve(kSize); }
-
-    void Write(std::string_view bytes)
-    {
-        if (m_nError)
-            return;
-        if (m_buf.size() + bytes.size() > kSize) {
-            Flush();
-            if (bytes.size() >= kSize) {
-                WriteOut(bytes);
-                return;
-            }
+// Writes all of bytes to standard output; 0, or the errno of the write that failed.
+int WriteOut(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno != EINTR)
+                return errno;
+            continue;
         }
-        m_buf.append(bytes);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return 0;
+}
 
-    void Flush()
-    {
-        WriteOut(m_buf);
-        m_buf.clear();
+// Room in rText for the raw text of the file, when its size is at hand: one and a half times
+// the size and a little, since a line of one byte with its LF, which grows most, prints as
+// three bytes. Room that the text does not take is never touched.
+void ReserveFor(std::string& rText, const std::string& strNativePath)
+{
+    struct stat st {};
+    if (::stat(strNativePath.c_str(), &st) != 0 || st.st_size <= 0)
+        return;
+    try {
+        rText.reserve(static_cast<std::size_t>(st.st_size) / 2 * 3 + 16);
+    } catch (const std::exception&) {
+        // Only a hint: the text grows as it needs.
     }
-
-    [[nodiscard]] int Error() const { return m_nError; }
-
-private:
-    static constexpr std::size_t kSize = 1 << 20;
-
-    void WriteOut(std::string_view bytes)
-    {
-        while (!bytes.empty() && !m_nError) {
-            const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-            if (n < 0) {
-                if (errno != EINTR)
-                    m_nError = errno;
-                continue;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-
-    std::string m_buf;
-    int m_nError = 0;
-};
+}
 
 }  // namespace
 
@@ -136,9 +120,24 @@ int cli::RunText(Args args)
         messages.push_back(request.text);
         return IDOK;
     });
+    // The lines go straight from the load into the pieces of the hand-off file: as they are
+    // with CR LF, or in UTF-8 with LF. They are printed once the load has succeeded, so that
+    // a failed load prints no text.
+    std::string text;
+    if (bRaw)
+        ReserveFor(text, AfxNativePath(*path));
     CKorvalentDoc doc;
-    // The pieces are printed from the store below; no text pane waits for "Temp.tmp".
-    doc.SetWritesHandOff(FALSE);
+    doc.SetLineSink([&text, bRaw](std::string_view line) {
+        textwrap::ForEachPiece(line, [&text, bRaw](std::string_view piece) {
+            if (bRaw) {
+                text += piece;
+                text += textwrap::kLineEnd;
+            } else {
+                text += codepage::ToUtf8(piece);
+                text += '\n';
+            }
+        });
+    });
     doc.OnNewDocument();
     const OpenOutcome outcome = AfxOpenDocumentFile(doc, *path);
     AfxSetMessageBoxHandler(std::move(previous));
@@ -148,22 +147,8 @@ int cli::RunText(Args args)
     if (outcome != OpenOutcome::Opened)
         return 1;
 
-    // The same pieces as the hand-off file: as they are with CR LF, or in UTF-8 with LF.
-    Output out;
-    for (int i = 0; i < doc.m_nLines; ++i) {
-        textwrap::ForEachPiece(doc.m_pLines[i].view(), [&out, bRaw](std::string_view piece) {
-            if (bRaw) {
-                out.Write(piece);
-                out.Write(textwrap::kLineEnd);
-            } else {
-                out.Write(codepage::ToUtf8(piece));
-                out.Write("\n");
-            }
-        });
-    }
-    out.Flush();
-    if (out.Error()) {
-        PrintError("standard output", std::strerror(out.Error()));
+    if (const int nError = WriteOut(text); nError != 0) {
+        PrintError("standard output", std::strerror(nError));
         return 1;
     }
     // The filter's own message (exhausted memory) means the text may still hold markup.

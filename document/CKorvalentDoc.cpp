@@ -68,7 +68,7 @@ void CKorvalentDoc::Serialize(CArchive& ar)
     // touched, and for a large block that costs address space, not memory.
     const unsigned long long nFileBytes = ar.GetFile()->GetLength();
     const int nRoom = static_cast<int>(std::min<unsigned long long>(nFileBytes / 64 + 1, 1U << 22));
-    StringArrayPtr store(AllocStringArray(0, nRoom));
+    StringArrayPtr store(AllocStringArray(0, m_lineSink ? 0 : nRoom));
     int nStore = 0;
     std::string decoded;
     CString strLine;
@@ -89,6 +89,10 @@ void CKorvalentDoc::Serialize(CArchive& ar)
             markup::DecodeEntities(line, decoded);
             line = decoded;
         }
+        if (m_lineSink) {
+            m_lineSink(line);
+            continue;
+        }
         CString strKept(line);
         CString* pGrown = GrowByOne(store.get(), nStore);
         (void)store.release();
@@ -101,13 +105,14 @@ void CKorvalentDoc::Serialize(CArchive& ar)
     m_pLines = store.release();
     m_nLines = nStore;
 
-    if (m_bWriteHandOff)
+    // What went to a sink has no text pane waiting for it.
+    if (!m_lineSink)
         WriteTempFile();
 }
 
-void CKorvalentDoc::SetWritesHandOff(BOOL bWrite)
+void CKorvalentDoc::SetLineSink(LineSink sink)
 {
-    m_bWriteHandOff = bWrite != FALSE;
+    m_lineSink = std::move(sink);
 }
 
 BOOL CKorvalentDoc::OnNewDocument()

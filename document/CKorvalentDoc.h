@@ -4,6 +4,9 @@
 // hand-off file "Temp.tmp" in the program's private directory, from which the text pane takes
 // the text. The document is read-only: nothing is ever written to the article file.
 
+#include <functional>
+#include <string_view>
+
 #include "CDocument.h"
 #include "CString.h"
 
@@ -39,9 +42,13 @@ public:
     // File errors, a failure to write "Temp.tmp" included, raise CFileException.
     void Serialize(CArchive& ar) override;
 
-    // Whether loading writes "Temp.tmp" (on unless turned off). korvalent-cli, which prints
-    // the store itself and has no text pane to hand it to, turns it off.
-    void SetWritesHandOff(BOOL bWrite);
+    // Where a load puts its lines. Without a sink (the default) they make the store and
+    // "Temp.tmp", as the window needs them. With one, each line of the store goes to the sink
+    // as soon as it is made, in order; the store is left without lines and no "Temp.tmp" is
+    // written. korvalent-cli prints the lines so, without keeping them. A sink may raise;
+    // the load then fails as it does for a file error.
+    using LineSink = std::function<void(std::string_view line)>;
+    void SetLineSink(LineSink sink);
 
     // The base's new document; the line store is not touched.
     BOOL OnNewDocument() override;
@@ -69,5 +76,5 @@ public:
     void WriteTempFile();
 
 private:
-    bool m_bWriteHandOff = true;
+    LineSink m_lineSink;
 };

@@ -155,7 +155,8 @@ TEST(MarkupFilterTest, SameStoreAsThePlainStepsOnRandomArticles)
 }
 
 // The same through loading a file, where each line is filtered as it is read: the store of the
-// load is the store of the plain steps over the lines as the archive reads them.
+// load, and the lines that a load hands to a sink, are the store of the plain steps over the
+// lines as the archive reads them.
 TEST(MarkupFilterTest, LoadingGivesTheStoreOfThePlainSteps)
 {
     docsupport::TempDir dir;
@@ -181,12 +182,20 @@ TEST(MarkupFilterTest, LoadingGivesTheStoreOfThePlainSteps)
         }
         const CString path = docsupport::ProgramPath(dir.Write("article.htm", bytes));
         CKorvalentDoc doc;
-        doc.SetWritesHandOff(FALSE);
         ASSERT_EQ(AfxOpenDocumentFile(doc, path), OpenOutcome::Opened);
-        const std::vector<CString> actual(doc.m_pLines, doc.m_pLines + doc.m_nLines);
+        const std::vector<CString> stored(doc.m_pLines, doc.m_pLines + doc.m_nLines);
+        docsupport::RemoveTempFile();
+        std::vector<CString> sunk;
+        CKorvalentDoc sinkDoc;
+        sinkDoc.SetLineSink([&sunk](std::string_view line) { sunk.emplace_back(line); });
+        ASSERT_EQ(AfxOpenDocumentFile(sinkDoc, path), OpenOutcome::Opened);
+        EXPECT_EQ(sinkDoc.m_nLines, 0);
+        EXPECT_FALSE(docsupport::TempFileExists()) << "a load into a sink writes no hand-off file";
+
         const std::vector<CString> expected = ReferenceStripMarkup(raw);
-        ASSERT_EQ(actual, expected) << "article " << article << ": " << Show(raw) << "\ngot " << Show(actual)
+        ASSERT_EQ(stored, expected) << "article " << article << ": " << Show(raw) << "\ngot " << Show(stored)
                                     << "\nexpected " << Show(expected);
+        ASSERT_EQ(sunk, expected) << "article " << article << ": " << Show(raw) << "\ngot " << Show(sunk);
     }
 }
 
