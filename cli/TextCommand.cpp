@@ -1,11 +1,14 @@
 // korvalent-cli text [--raw] FILE: an article's text through the same load as the window.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -66,19 +69,63 @@ int WriteOut(std::string_view bytes)
     return 0;
 }
 
-// Room in rText for the raw text of the file, when its size is at hand: one and a half times
-// the size and a little, since a line of one byte with its LF, which grows most, prints as
-// three bytes. Room that the text does not take is never touched.
-void ReserveFor(std::string& rText, const std::string& strNativePath)
+// The printed text, gathered in memory until the load has succeeded: one anonymous mapping
+// with huge pages asked for, since the text of a large article would otherwise cost a page
+// fault for every 4 KB of it, and grown in place or moved by the system (mremap), never
+// copied. Room that the text does not take is never touched.
+class TextBuffer {
+public:
+    explicit TextBuffer(std::size_t nRoom) { Grow(std::max<std::size_t>(nRoom, 1)); }
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+    ~TextBuffer()
+    {
+        if (m_pData)
+            ::munmap(m_pData, m_nRoom);
+    }
+
+    // Raises std::bad_alloc when there is no memory for more.
+    void Append(std::string_view bytes)
+    {
+        if (bytes.size() > m_nRoom - m_nSize)
+            Grow(m_nSize + bytes.size());
+        std::memcpy(m_pData + m_nSize, bytes.data(), bytes.size());
+        m_nSize += bytes.size();
+    }
+
+    [[nodiscard]] std::string_view View() const { return {m_pData, m_nSize}; }
+
+private:
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+    void Grow(std::size_t nNeeded)
+    {
+        std::size_t nRoom = std::max(nNeeded, 2 * m_nRoom);
+        nRoom = (nRoom + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = m_pData ? ::mremap(m_pData, m_nRoom, nRoom, MREMAP_MAYMOVE)
+                          : ::mmap(nullptr, nRoom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        // Only advice: without huge pages the text is the same.
+        ::madvise(p, nRoom, MADV_HUGEPAGE);
+        m_pData = static_cast<char*>(p);
+        m_nRoom = nRoom;
+    }
+
+    char* m_pData = nullptr;
+    std::size_t m_nSize = 0;
+    std::size_t m_nRoom = 0;
+};
+
+// Room for the raw text of the file, when its size is at hand: one and a half times the size
+// and a little, since a line of one byte with its LF, which grows most, prints as three
+// bytes. The UTF-8 form may grow past it.
+std::size_t RoomFor(const std::string& strNativePath)
 {
     struct stat st {};
     if (::stat(strNativePath.c_str(), &st) != 0 || st.st_size <= 0)
-        return;
-    try {
-        rText.reserve(static_cast<std::size_t>(st.st_size) / 2 * 3 + 16);
-    } catch (const std::exception&) {
-        // Only a hint: the text grows as it needs.
-    }
+        return 0;
+    return static_cast<std::size_t>(st.st_size) / 2 * 3 + 16;
 }
 
 }  // namespace
@@ -123,18 +170,22 @@ int cli::RunText(Args args)
     // The lines go straight from the load into the pieces of the hand-off file: as they are
     // with CR LF, or in UTF-8 with LF. They are printed once the load has succeeded, so that
     // a failed load prints no text.
-    std::string text;
-    if (bRaw)
-        ReserveFor(text, AfxNativePath(*path));
+    std::optional<TextBuffer> text;
+    try {
+        text.emplace(RoomFor(AfxNativePath(*path)));
+    } catch (const std::bad_alloc&) {
+        PrintError(*file, "Out of memory");
+        return 1;
+    }
     CKorvalentDoc doc;
     doc.SetLineSink([&text, bRaw](std::string_view line) {
         textwrap::ForEachPiece(line, [&text, bRaw](std::string_view piece) {
             if (bRaw) {
-                text += piece;
-                text += textwrap::kLineEnd;
+                text->Append(piece);
+                text->Append(textwrap::kLineEnd);
             } else {
-                text += codepage::ToUtf8(piece);
-                text += '\n';
+                text->Append(codepage::ToUtf8(piece));
+                text->Append("\n");
             }
         });
     });
@@ -147,7 +198,7 @@ int cli::RunText(Args args)
     if (outcome != OpenOutcome::Opened)
         return 1;
 
-    if (const int nError = WriteOut(text); nError != 0) {
+    if (const int nError = WriteOut(text->View()); nError != 0) {
         PrintError("standard output", std::strerror(nError));
         return 1;
     }

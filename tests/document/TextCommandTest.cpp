@@ -209,6 +209,23 @@ TEST(TextCommandTest, BadInputs)
     }
 }
 
+// The UTF-8 form of "\x88" (the euro sign) takes three bytes: the text of this article grows
+// well past the room that the command first makes for it.
+TEST(TextCommandTest, PrintsATextThatOutgrowsItsFirstRoom)
+{
+    docsupport::TempDir dir;
+    std::string bytes;
+    while (bytes.size() < 3'000'000)
+        bytes += std::string(59, '\x88') + " <b>" + std::string(30, '\x88') + "</b>\r\n";
+    const std::string file = dir.Write("euro.htm", bytes).string();
+    const std::string expected = AsUtf8Text(HandOffBytes(file));
+    ASSERT_GT(expected.size(), 2 * bytes.size());
+    const CliResult r = RunCli({"text", file}, dir.Path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes printed, " << expected.size() << " expected";
+}
+
 TEST(TextCommandTest, WrongUsage)
 {
     docsupport::TempDir dir;
