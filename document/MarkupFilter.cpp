@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace markup {
 
@@ -13,12 +18,119 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
+// Where "<" and ">" stand in the read line: a bit for each byte, bit b of word w for the byte
+// at 64 w + b. One pass over the line marks both, and every search for either then looks at
+// a word for 64 bytes, without a call.
+class TagMarks {
+public:
+    // Lines of up to kInlineWords words are marked in the object itself; a longer line in
+    // rLong, which may have to grow (the one allocation, before anything is changed).
+    TagMarks(std::string_view line, std::vector<std::uint64_t>& rLong)
+        : m_size(line.size()), m_nWords((line.size() + 63) / 64)
+    {
+        std::uint64_t* pWords = m_inline;
+        if (m_nWords > kInlineWords) {
+            rLong.resize(2 * m_nWords);
+            pWords = rLong.data();
+        }
+        m_pLt = pWords;
+        m_pGt = pWords + m_nWords;
+        std::fill(pWords, pWords + 2 * m_nWords, std::uint64_t{0});
+        const char* p = line.data();
+        std::size_t at = 0;
+        for (; at + 16 <= m_size; at += 16)
+            Mark(at, p + at, 16);
+        if (at < m_size) {
+            const std::size_t nLeft = m_size - at;
+            if (m_size >= 16) {
+                // The last 16 bytes of the line, of which the first 16 - nLeft are marked already.
+                Mark(at, p + m_size - 16, nLeft);
+            } else {
+                for (std::size_t i = at; i < m_size; ++i) {
+                    m_pLt[i / 64] |= std::uint64_t{p[i] == '<'} << (i % 64);
+                    m_pGt[i / 64] |= std::uint64_t{p[i] == '>'} << (i % 64);
+                }
+            }
+        }
+    }
+    TagMarks(const TagMarks&) = delete;
+    TagMarks& operator=(const TagMarks&) = delete;
+
+    // The first "<" (bLt) or ">" (!bLt) at or after from and before end (the end of the line
+    // when npos); npos when there is none. Only the words from from to end are looked at.
+    [[nodiscard]] std::size_t Next(bool bLt, std::size_t from, std::size_t end = npos) const
+    {
+        end = std::min(end, m_size);
+        if (from >= end)
+            return npos;
+        const std::uint64_t* pWords = bLt ? m_pLt : m_pGt;
+        const std::size_t wLast = (end - 1) / 64;
+        std::size_t w = from / 64;
+        std::uint64_t bits = pWords[w] & (~std::uint64_t{0} << (from % 64));
+        while (bits == 0) {
+            if (++w > wLast)
+                return npos;
+            bits = pWords[w];
+        }
+        const std::size_t at = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        return at < end ? at : npos;
+    }
+
+    // The last "<" before end; npos when there is none.
+    [[nodiscard]] std::size_t PrevLt(std::size_t end) const
+    {
+        if (end == 0)
+            return npos;
+        std::size_t w = (end - 1) / 64;
+        const unsigned b = static_cast<unsigned>((end - 1) % 64);
+        std::uint64_t bits = m_pLt[w] & (b == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (b + 1)) - 1);
+        while (bits == 0) {
+            if (w == 0)
+                return npos;
+            bits = m_pLt[--w];
+        }
+        return w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(bits));
+    }
+
+private:
+    static constexpr std::size_t kInlineWords = 16;
+
+    // Marks the bytes from at on, nLast of them, which are the last nLast of the 16 at p.
+    void Mark(std::size_t at, const char* p, std::size_t nLast)
+    {
+        unsigned ltBits = 0;
+        unsigned gtBits = 0;
+#if defined(__SSE2__)
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        ltBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('<'))));
+        gtBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('>'))));
+#else
+        for (unsigned i = 0; i < 16; ++i) {
+            ltBits |= unsigned{p[i] == '<'} << i;
+            gtBits |= unsigned{p[i] == '>'} << i;
+        }
+#endif
+        ltBits >>= 16 - nLast;
+        gtBits >>= 16 - nLast;
+        // at is a multiple of 16, so the bits stay within one word.
+        m_pLt[at / 64] |= std::uint64_t{ltBits} << (at % 64);
+        m_pGt[at / 64] |= std::uint64_t{gtBits} << (at % 64);
+    }
+
+    std::size_t m_size;
+    std::size_t m_nWords;
+    std::uint64_t* m_pLt = nullptr;
+    std::uint64_t* m_pGt = nullptr;
+    std::uint64_t m_inline[2 * kInlineWords];
+};
+
 // The first occurrence of a needle at or after a position, for positions asked in
-// nondecreasing order. A hit stays the answer to every later ask up to it, so over all the
-// asks of a line the line is scanned about once.
+// nondecreasing order; search(from) finds it. A hit stays the answer to every later ask up to
+// it, so over all the asks of a line the line is scanned about once.
+template <class Search>
 class ForwardFinder {
 public:
-    ForwardFinder(std::string_view text, std::string_view needle) : m_text(text), m_needle(needle) {}
+    explicit ForwardFinder(Search search) : m_search(search) {}
 
     std::size_t At(std::size_t from)
     {
@@ -27,13 +139,12 @@ public:
         if (m_bSearched && (m_hit == npos || from <= m_hit))
             return m_hit;
         m_bSearched = true;
-        m_hit = m_needle.size() == 1 ? m_text.find(m_needle[0], from) : m_text.find(m_needle, from);
+        m_hit = m_search(from);
         return m_hit;
     }
 
 private:
-    std::string_view m_text;
-    std::string_view m_needle;
+    Search m_search;
     std::size_t m_from = 0;
     std::size_t m_hit = npos;
     bool m_bSearched = false;
@@ -46,15 +157,14 @@ struct LastOpeners {
     std::size_t comment = npos;
 };
 
-LastOpeners FindLastOpeners(std::string_view line)
+LastOpeners FindLastOpeners(std::string_view line, const TagMarks& marks)
 {
     LastOpeners last;
     std::size_t end = line.size();
     while (end > 0 && (last.style == npos || last.comment == npos)) {
-        const void* hit = ::memrchr(line.data(), '<', end);
-        if (!hit)
+        const std::size_t at = marks.PrevLt(end);
+        if (at == npos)
             break;
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
         const std::string_view rest = line.substr(at);
         if (last.style == npos &&
             (rest.starts_with("<STYLE>") || rest.starts_with("<style>") || rest.starts_with("<Style>")))
@@ -85,16 +195,24 @@ struct KeptText {
 // once for the line. Removals at the front of K move its start.
 class LineEdit {
 public:
-    LineEdit(std::string_view raw, std::string& rBuf) : m_raw(raw), m_buf(rBuf) {}
+    LineEdit(std::string_view raw, const TagMarks& marks, std::string& rBuf) : m_raw(raw), m_marks(marks), m_buf(rBuf) {}
 
     [[nodiscard]] std::size_t Next() const { return m_next; }
 
     // Moves the read bytes from Next() up to pos into K.
     void Keep(std::size_t pos)
     {
-        if (m_bOwn)
+        if (m_bOwn) {
+            // K scanned to its end, and no ">" among the new bytes: nothing is left to scan.
+            const bool bScanned =
+                std::max(m_gtCursor, m_keptBegin) >= m_keptEnd && m_marks.Next(false, m_next, pos) == npos;
             m_buf.append(m_raw.substr(m_next, pos - m_next));
-        m_keptEnd += pos - m_next;
+            m_keptEnd += pos - m_next;
+            if (bScanned)
+                m_gtCursor = m_keptEnd;
+        } else {
+            m_keptEnd += pos - m_next;
+        }
         m_next = pos;
     }
 
@@ -114,7 +232,13 @@ public:
     {
         const std::size_t from = std::max(m_gtCursor, m_keptBegin);
         if (from < m_keptEnd) {
-            if (const void* hit = std::memchr(Data() + from, '>', m_keptEnd - from)) {
+            if (!m_bOwn) {
+                // K is a slice of the read line: its marks tell.
+                if (const std::size_t hit = m_marks.Next(false, from, m_keptEnd); hit != npos) {
+                    m_gtCursor = hit;
+                    return m_gtCursor;
+                }
+            } else if (const void* hit = std::memchr(Data() + from, '>', m_keptEnd - from)) {
                 m_gtCursor = static_cast<std::size_t>(static_cast<const char*>(hit) - Data());
                 return m_gtCursor;
             }
@@ -154,6 +278,7 @@ private:
     }
 
     std::string_view m_raw;
+    const TagMarks& m_marks;
     std::string& m_buf;
     bool m_bOwn = false;
     std::size_t m_keptBegin = 0;  // K is Data()[m_keptBegin, m_keptEnd)
@@ -164,7 +289,7 @@ private:
 
 // The steps of MarkupFilter.h on one line; what they leave is described by the result, with the
 // bytes of the buffer when it says so.
-KeptText FilterKept(std::string_view raw, FilterState& state, std::string& rBuf)
+KeptText FilterKept(std::string_view raw, FilterState& state, std::string& rBuf, std::vector<std::uint64_t>& rMarks)
 {
     // A comment begun on an earlier line: no tag counts until a line holds "-->", and that
     // line stays whole.
@@ -178,18 +303,19 @@ KeptText FilterKept(std::string_view raw, FilterState& state, std::string& rBuf)
     // Positions below are positions of the read line. The current line is K followed by the
     // read bytes from line.Next() on, and the search position is the end of K; so every
     // search at or after lt looks at the read line from lt on.
-    ForwardFinder nextLt(raw, "<");
-    ForwardFinder nextGt(raw, ">");
-    ForwardFinder nextClose(raw, "-->");
+    const TagMarks marks(raw, rMarks);
+    ForwardFinder nextLt([&marks](std::size_t from) { return marks.Next(true, from); });
+    ForwardFinder nextGt([&marks](std::size_t from) { return marks.Next(false, from); });
+    ForwardFinder nextClose([raw](std::size_t from) { return raw.find("-->", from); });
     std::optional<LastOpeners> last;
-    LineEdit line(raw, rBuf);
+    LineEdit line(raw, marks, rBuf);
 
     for (;;) {
         const std::size_t lt = nextLt.At(line.Next());
         const bool bTag = lt != npos && !(lt + 1 < raw.size() && raw[lt + 1] == '=');
         if (bTag) {
             if (!last)
-                last = FindLastOpeners(raw);
+                last = FindLastOpeners(raw, marks);
             if (OccursAtOrAfter(last->style, lt)) {
                 line.Keep(lt);
                 state.bInStyle = true;
@@ -250,7 +376,8 @@ KeptText FilterKept(std::string_view raw, FilterState& state, std::string& rBuf)
 void FilterLine(CString& rLine, FilterState& state)
 {
     std::string buf;
-    const KeptText kept = FilterKept(rLine.view(), state, buf);
+    std::vector<std::uint64_t> marks;
+    const KeptText kept = FilterKept(rLine.view(), state, buf, marks);
     if (!kept.bOwn) {
         // A slice of the line as read: cut it in place.
         rLine.Delete(static_cast<int>(kept.end), rLine.GetLength() - static_cast<int>(kept.end));
@@ -272,7 +399,7 @@ void FilterLine(CString& rLine, FilterState& state)
 
 std::string_view LineFilter::Filter(std::string_view raw)
 {
-    const KeptText kept = FilterKept(raw, m_state, m_buf);
+    const KeptText kept = FilterKept(raw, m_state, m_buf, m_marks);
     const std::string_view from = kept.bOwn ? std::string_view(m_buf) : raw;
     return from.substr(kept.begin, kept.end - kept.begin);
 }

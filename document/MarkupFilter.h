@@ -22,12 +22,15 @@
 //
 // Every search that a tag step makes at or after lt sees only bytes that stood after that
 // place in the line as read, so FilterLine answers those searches from the read line, each
-// with one scan forward over the whole line, and keeps the text before p in a buffer where
-// removals at the front move an offset. It is linear in the length of the line and gives the
-// line that the steps above give, byte for byte.
+// with one scan forward over the whole line (for "<" and ">", over bit marks of the line made
+// in one pass), and keeps the text before p in a buffer where removals at the front move an
+// offset. It is linear in the length of the line and gives the line that the steps above
+// give, byte for byte.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CString.h"
 
@@ -55,6 +58,7 @@ public:
 private:
     FilterState m_state;
     std::string m_buf;
+    std::vector<std::uint64_t> m_marks;  // for long lines
 };
 
 // Replaces "&lt;" by "<", then "&gt;" by ">", then removes "&nbsp;", then replaces "&quot;"
