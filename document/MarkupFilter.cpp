@@ -408,30 +408,44 @@ void DecodeEntities(std::string_view text, std::string& rOut)
 {
     rOut.clear();
     rOut.reserve(text.size());
-    // "&lt;", "&gt;" and "&nbsp;" in one pass: each begins with the only "&" it holds, so
-    // their occurrences never overlap, and neither "<" nor ">" is part of any of them, so
-    // the first two replacements make no new occurrence for the later ones. The pass finds
-    // exactly what the three passes one after the other would find.
+    // The four entities in one pass. Each begins with the only "&" it holds, so their
+    // occurrences never overlap; and none of "<", ">" and "\"" is part of any of them, so
+    // those replacements make no new occurrence. The one pass thus finds what the passes one
+    // after the other would find, except an "&quot;" that the removal of an "&nbsp;" joins
+    // together, as in "&qu&nbsp;ot;": a second pass below takes those.
+    bool bJoined = false;
     std::size_t copied = 0;
     for (std::size_t amp = text.find('&'); amp != npos; amp = text.find('&', amp + 1)) {
         const std::string_view rest = text.substr(amp);
         std::size_t nLength = 0;
-        if (rest.starts_with("&lt;") || rest.starts_with("&gt;"))
+        char replacement = '\0';
+        if (rest.starts_with("&lt;")) {
             nLength = 4;
-        else if (rest.starts_with("&nbsp;"))
+            replacement = '<';
+        } else if (rest.starts_with("&gt;")) {
+            nLength = 4;
+            replacement = '>';
+        } else if (rest.starts_with("&nbsp;")) {
             nLength = 6;
-        else
+            bJoined = true;
+        } else if (rest.starts_with("&quot;")) {
+            nLength = 6;
+            replacement = '"';
+        } else {
             continue;
+        }
         rOut.append(text.substr(copied, amp - copied));
-        if (nLength == 4)
-            rOut += rest[1] == 'l' ? '<' : '>';
+        if (replacement != '\0')
+            rOut += replacement;
         copied = amp + nLength;
         amp = copied - 1;
     }
     rOut.append(text.substr(copied));
+    if (!bJoined)
+        return;
 
-    // "&quot;" after that, over what the removals of "&nbsp;" joined, in place: the text
-    // only gets shorter, so every byte is read before anything is written over it.
+    // "&quot;" over what the removals joined, in place: the text only gets shorter, so every
+    // byte is read before anything is written over it.
     constexpr std::string_view kQuot = "&quot;";
     std::size_t hit = rOut.find(kQuot);
     if (hit == npos)

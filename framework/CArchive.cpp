@@ -43,12 +43,13 @@ BOOL CArchive::ReadString(CString& rString)
             continue;
         }
         const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-        rString.Append(start, static_cast<int>(len));
         m_pos += len + 1;
         // CR LF ends the line as LF does; the CR may have come with the previous buffer.
-        const int n = rString.GetLength();
-        if (n > 0 && rString[n - 1] == '\r')
+        if (len > 0) {
+            rString.Append(start, static_cast<int>(start[len - 1] == '\r' ? len - 1 : len));
+        } else if (const int n = rString.GetLength(); n > 0 && rString[n - 1] == '\r') {
             rString.Delete(n - 1, 1);
+        }
         return TRUE;
     }
 }
