@@ -97,17 +97,22 @@ public:
 
 private:
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kPage = 64 * 1024;
 
     void Grow(std::size_t nNeeded)
     {
         std::size_t nRoom = std::max(nNeeded, 2 * m_nRoom);
-        nRoom = (nRoom + kHugePage - 1) / kHugePage * kHugePage;
+        // A small text keeps to small pages: a huge page would be cleared whole for it.
+        const bool bHuge = nRoom >= 4 * kHugePage;
+        const std::size_t nUnit = bHuge ? kHugePage : kPage;
+        nRoom = (nRoom + nUnit - 1) / nUnit * nUnit;
         void* p = m_pData ? ::mremap(m_pData, m_nRoom, nRoom, MREMAP_MAYMOVE)
                           : ::mmap(nullptr, nRoom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
         // Only advice: without huge pages the text is the same.
-        ::madvise(p, nRoom, MADV_HUGEPAGE);
+        if (bHuge)
+            ::madvise(p, nRoom, MADV_HUGEPAGE);
         m_pData = static_cast<char*>(p);
         m_nRoom = nRoom;
     }
