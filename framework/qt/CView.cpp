@@ -77,11 +77,9 @@ BOOL CView::OnPreparePrinting(CPrintInfo*)
 void CView::OnFilePrint()
 {
     CPrintInfo info;
-    if (!OnPreparePrinting(&info)) {
-        AfxMessageBox(AFX_IDP_FAILED_TO_START_PRINT, MB_ICONWARNING);
-        return;
-    }
-    // No printer support exists: a view that prepared printing gets the same answer.
+    // A view that does not prepare printing gets no print job. The framework has no printer
+    // support at all, so one that does prepare it gets no further.
+    OnPreparePrinting(&info);
     AfxMessageBox(AFX_IDP_FAILED_TO_START_PRINT, MB_ICONWARNING);
 }
 
