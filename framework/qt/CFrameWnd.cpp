@@ -88,7 +88,7 @@ protected:
                 // An item without a prompt leaves the pane empty while its menu is open;
                 // the idle text comes back when nothing is highlighted.
                 if (tip.isEmpty() && QApplication::activePopupWidget())
-                    pWnd->AsFrameWnd()->SetMessageText(" ");
+                    pWnd->AsFrameWnd()->ShowPrompt(CString());
                 else
                     pWnd->AsFrameWnd()->SetMessageText(afx::FromQString(tip));
             }
@@ -386,12 +386,14 @@ void CFrameWnd::OnIdleUpdateCmdUI()
 
 void CFrameWnd::SetMessageText(const CString& strText)
 {
+    ShowPrompt(strText.IsEmpty() ? AfxLoadString(AFX_IDS_IDLEMESSAGE) : strText);
+}
+
+void CFrameWnd::ShowPrompt(const CString& strText)
+{
     for (CControlBar* pBar : m_controlBars) {
-        if (auto* pStatus = dynamic_cast<CStatusBar*>(pBar)) {
-            if (pStatus->GetCount() > 0)
-                pStatus->SetPaneText(0, strText.IsEmpty() ? AfxLoadString(AFX_IDS_IDLEMESSAGE)
-                                                          : (strText == " " ? CString() : strText));
-        }
+        if (auto* pStatus = dynamic_cast<CStatusBar*>(pBar); pStatus && pStatus->GetCount() > 0)
+            pStatus->SetPaneText(0, strText);
     }
 }
 

@@ -79,6 +79,9 @@ public:
 
     // The first pane of the status bar: a prompt, or the idle text when strText is empty.
     void SetMessageText(const CString& strText);
+    // The first pane shows exactly strText, also when it is empty (a menu item without a
+    // prompt is highlighted).
+    void ShowPrompt(const CString& strText);
 
     // The client area's window (the splitter), as it is created.
     void SetClientWindow(QWidget* pWidget);
