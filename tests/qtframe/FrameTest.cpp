@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <string>
@@ -137,6 +138,7 @@ const AFX_MSGMAP* TestApp::GetThisMessageMap()
 constexpr MenuItemResource kPopupItems[] = {
     {MenuItemResource::item, "Gated", ID_CMD_GATED, {}},
     {MenuItemResource::item, "Frame", ID_CMD_FRAME, {}},
+    {MenuItemResource::item, "Silent", ID_CMD_APP, {}},  // a command without a string
 };
 constexpr MenuItemResource kBar[] = {
     {MenuItemResource::popup, "&Popup", 0, kPopupItems},
@@ -312,6 +314,44 @@ TEST_F(FrameTest, CaptionPromptsAndTooltips)
     m_pFrame->SetMessageText("Gated command prompt");
     EXPECT_EQ(m_pFrame->m_wndStatusBar.GetPaneText(0), "Gated command prompt");
     m_pFrame->SetMessageText(CString());
+    EXPECT_EQ(m_pFrame->m_wndStatusBar.GetPaneText(0), "Ready");
+}
+
+TEST_F(FrameTest, HighlightedMenuItemsShowTheirPromptAndAnItemWithoutOneLeavesThePaneEmpty)
+{
+    g_bGateOpen = true;  // Qt highlights no greyed item
+    QMenuBar* pBar = m_pFrame->GetMainWindow()->menuBar();
+    QAction* pTopAction = pBar->actions().value(0);
+    ASSERT_NE(pTopAction, nullptr);
+    QMenu* pPopup = pTopAction->menu();
+    ASSERT_NE(pPopup, nullptr);
+    // Opened from the bar, as the user opens it: its tips then reach the main window.
+    pBar->setActiveAction(pTopAction);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activePopupWidget(), pPopup);
+
+    struct Row {
+        const char* name;
+        int item;
+        const char* prompt;
+    } rows[] = {
+        {"an item with a string", 1, "Frame command prompt"},
+        {"an item without one", 2, ""},
+        {"the first item again", 0, "Gated command prompt"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        pPopup->setActiveAction(pPopup->actions().value(row.item));
+        QApplication::processEvents();
+        EXPECT_EQ(m_pFrame->m_wndStatusBar.GetPaneText(0), row.prompt);
+    }
+
+    pPopup->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(m_pFrame->m_wndStatusBar.GetPaneText(0), "Ready");
+    // Outside a menu an empty tip (the pointer leaving a button) brings the idle text back.
+    QStatusTipEvent leave{QString()};
+    QApplication::sendEvent(m_pFrame->GetMainWindow(), &leave);
     EXPECT_EQ(m_pFrame->m_wndStatusBar.GetPaneText(0), "Ready");
 }
 
