@@ -225,8 +225,13 @@ BOOL AfxWriteFileSafely(const CString& strPath, const std::function<void(CArchiv
         return Fail(rstrMessage, strPath, CFileException(CFileException::notRegularFile,
                                                          S_ISDIR(old.st_mode) ? EISDIR : 0, strPath).GetReason());
     // A write-protected page stays protected: writing it is refused, as opening it would be.
-    if (bExists && ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
-        return Fail(rstrMessage, strPath, ReasonOf(EACCES));
+    // The superuser passes every access check, so for it a page that nobody may write counts
+    // as protected.
+    if (bExists) {
+        const bool bDenied = ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+        if (bDenied || (::geteuid() == 0 && (old.st_mode & 0222) == 0))
+            return Fail(rstrMessage, strPath, ReasonOf(EACCES));
+    }
 
     const int slash = strTarget.ReverseFind('/');
     const CString strDirPrefix = strTarget.Left(slash + 1);

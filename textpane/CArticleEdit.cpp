@@ -28,6 +28,8 @@ int CArticleEdit::OnCreate(LPCREATESTRUCT lpCreateStruct)
 void CArticleEdit::OnRButtonDown(UINT nFlags, CPoint point)
 {
     if (LOWORD(GetSelectionType()) != SEL_EMPTY) {
+        // The old menu goes before the new one is made: one at a time.
+        m_pContextMenu.reset();
         m_pContextMenu = std::make_unique<CMenu>();
         m_pContextMenu->CreatePopupMenu();
         m_pContextMenu->AppendMenu(MF_STRING, ID_COPY_SELECTION, "Занести выделенное в Clipboard"_w1251);

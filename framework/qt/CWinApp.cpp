@@ -290,7 +290,11 @@ int AfxWinMain(int argc, char** argv)
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
     }
 
-    QApplication app(argc, argv);
+    // Qt would take options of its own ("-style", "-display", ...) off the command line;
+    // the program's command line is its own, so Qt sees only the program's name.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     afx::InstallMessageBoxes();
     pApp->m_argc = argc;
     pApp->m_argv = argv;

@@ -44,8 +44,10 @@ wait_for_exit() {
     return 124
 }
 
-# 1. An article: its window is found by its caption and closed; exit status 0.
-"$korvalent" "$article" >"$work/out.log" 2>&1 &
+# 1. An article: its window is found by its caption and closed; exit status 0. The switch
+# before it is one the program does not know, so it is ignored (Qt would take the article
+# for the value of its own "-style").
+"$korvalent" -style "$article" >"$work/out.log" 2>&1 &
 app_pid=$!
 window=$(timeout 20 xdotool search --sync --name "^${caption}\$" | head -n 1)
 if [ -z "$window" ]; then

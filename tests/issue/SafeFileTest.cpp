@@ -233,6 +233,22 @@ TEST(SafeFile, WriteProtectedPageIsRefusedWithAMessage)
     }
 }
 
+TEST(SafeFile, APageNobodyMayWriteStaysProtectedFromTheSuperuserToo)
+{
+    // Ordinary users are stopped by the system itself; the check matters for the superuser.
+    TempDir dir;
+    WriteBytes(dir / "index.htm", kOldPage);
+    ::chmod((dir / "index.htm").c_str(), 0444);
+
+    const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
+
+    EXPECT_FALSE(outcome.bWritten);
+    EXPECT_EQ(std::string(outcome.strMessage.view()),
+              "Cannot write \"" + dir.Program("index.htm").str() + "\": Permission denied.");
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), kOldPage);
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"index.htm"});
+}
+
 TEST(SafeFile, InPlaceRewriteOnAFullDiskFailsBeforeAnOldByteChanges)
 {
     TempDir dir;
