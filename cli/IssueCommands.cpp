@@ -70,6 +70,11 @@ std::optional<CString> NameArgument(std::string_view utf8)
         Complain("the file name " + Quoted(utf8) + " has no Windows-1251 form");
         return std::nullopt;
     }
+    // An empty name would make the key a lone double quote, which every entry holds.
+    if (name->IsEmpty() || *name == "." || *name == "..") {
+        Complain(Quoted(utf8) + " is not the name of an article");
+        return std::nullopt;
+    }
     if (name->Find(issue::kPathSeparator) >= 0) {
         Complain(Quoted(utf8) + " is a path; give the name of a file in the folder");
         return std::nullopt;

@@ -142,6 +142,25 @@ TEST(IssueCommands, MissingPageFailsAndIsNotCreated)
     }
 }
 
+TEST(IssueCommands, ANameThatIsNoArticleRetitlesNothing)
+{
+    // An empty name would make the key a lone double quote, found in every entry.
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "<p>a</p>\n");
+    WriteBytes(dir / "b.htm", "<p>b</p>\n");
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+    const std::string page = ReadBytes(dir / "index.htm");
+
+    for (const char* name : {"", ".", ".."}) {
+        SCOPED_TRACE(std::string("name \"") + name + "\"");
+        const CliRun run = RunCli({"retitle", folder, name, "OOPS"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err, "");
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), page);
+    }
+}
+
 TEST(IssueCommands, BadArguments)
 {
     struct Case {
