@@ -72,11 +72,10 @@ CString CDocTemplate::GetDocString(DocStringIndex index) const
     return nl < 0 ? rest : rest.Left(nl);
 }
 
-CSingleDocTemplate::~CSingleDocTemplate()
-{
-    if (m_pFrame && m_pFrame->GetSafeHwnd())
-        m_pFrame->DestroyWindow();
-}
+// The frame is not destroyed here: the template goes with the application object, at
+// process exit, when the window system may be gone. AfxWinMain destroys a frame that is
+// left while Qt still runs.
+CSingleDocTemplate::~CSingleDocTemplate() = default;
 
 void CSingleDocTemplate::SetDefaultTitle(CDocument* pDoc)
 {

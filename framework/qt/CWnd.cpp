@@ -18,10 +18,11 @@ namespace {
 
 CWnd* g_pMainWnd = nullptr;
 
+// Never destroyed: windows may still go after static destruction has begun.
 std::unordered_map<const QWidget*, CWnd*>& WidgetMap()
 {
-    static std::unordered_map<const QWidget*, CWnd*> map;
-    return map;
+    static auto* map = new std::unordered_map<const QWidget*, CWnd*>;
+    return *map;
 }
 
 }  // namespace
@@ -66,6 +67,8 @@ void CWnd::Attach(QWidget* pWidget, UINT nID)
     m_pWidget = pWidget;
     m_nID = nID;
     WidgetMap()[pWidget] = this;
+    // Only while the widget is on the map as this object's does its destruction concern
+    // this object; other connections to the signal (a template's, say) stay.
     QObject::connect(pWidget, &QObject::destroyed, pWidget, [this, pWidget] {
         if (FromHandle(pWidget) == this)
             OnWidgetDestroyed();
@@ -79,7 +82,7 @@ void CWnd::Detach()
     WidgetMap().erase(m_pWidget);
     QWidget* pWidget = m_pWidget;
     m_pWidget = nullptr;
-    QObject::disconnect(pWidget, &QObject::destroyed, pWidget, nullptr);
+    // Off the map, the widget's destruction no longer reaches this object (see Attach).
     delete pWidget;
 }
 
@@ -138,10 +141,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const char* lpszClassName, const char* lpsz
     ApplyStyle(cs);
 
     if (WindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-        const bool autoDelete = m_bAutoDelete;
-        m_bAutoDelete = false;  // a failed creation leaves the object to its creator
-        Detach();
-        m_bAutoDelete = autoDelete;
+        Detach();  // the object stays its creator's
         return FALSE;
     }
     // Child windows show as their style says; top-level windows when they are told to.
@@ -183,7 +183,6 @@ BOOL CWnd::DestroyWindow()
         return FALSE;
     QWidget* pWidget = m_pWidget;
     WidgetMap().erase(pWidget);
-    QObject::disconnect(pWidget, &QObject::destroyed, pWidget, nullptr);
     m_pWidget = nullptr;
     delete pWidget;
     PostNcDestroy();

@@ -184,7 +184,9 @@ protected:
     }
     void TearDown() override
     {
-        m_app.reset();  // destroys the template, the frame and the document
+        if (m_pFrame && m_pFrame->GetSafeHwnd())
+            m_pFrame->DestroyWindow();
+        m_app.reset();  // destroys the template and the document
         QApplication::processEvents();
         AfxSetResources(nullptr);
     }
