@@ -5,12 +5,14 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusTipEvent>
 #include <QToolBar>
 
 #include "ActionCmdUI.h"
 #include "AfxWidget.h"
 #include "CControlBar.h"
+#include "CMenu.h"
 #include "CView.h"
 #include "CWinApp.h"
 #include "QtText.h"
@@ -82,6 +84,18 @@ public:
 protected:
     bool event(QEvent* pEvent) override
     {
+        // Closing now would destroy the windows whose code waits for the menu to return:
+        // the menu goes first, and the window closes after it.
+        if (pEvent->type() == QEvent::Close && afx::IsTrackingPopupMenu()) {
+            pEvent->ignore();
+            if (QWidget* pPopup = QApplication::activePopupWidget())
+                pPopup->close();
+            afx::AfterPopupMenus([pWindow = QPointer<QWidget>(this)] {
+                if (pWindow)
+                    pWindow->close();
+            });
+            return true;
+        }
         if (pEvent->type() == QEvent::StatusTip) {
             if (CWnd* pWnd = CWnd::FromHandle(this)) {
                 const QString tip = static_cast<QStatusTipEvent*>(pEvent)->tip();

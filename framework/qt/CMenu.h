@@ -5,6 +5,8 @@
 // command reaches the owner window afterwards as WM_COMMAND. "&" before a letter marks its
 // mnemonic ("&&" is an ampersand). The object owns its menu: the destructor destroys it.
 
+#include <functional>
+
 #include "CString.h"
 #include "WinDefs.h"
 
@@ -38,3 +40,13 @@ public:
 private:
     QMenu* m_pMenu = nullptr;
 };
+
+namespace afx {
+
+// Whether a popup menu's modal loop runs. While it does, the windows whose code waits for
+// the menu to return must not be destroyed.
+[[nodiscard]] bool IsTrackingPopupMenu();
+// Runs fn from the event loop once no popup menu is tracked any more (soon, when none is).
+void AfterPopupMenus(std::function<void()> fn);
+
+}  // namespace afx

@@ -92,6 +92,26 @@ TEST_F(TextPaneTest, DismissingTheMenuCopiesNothing)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kMarker);
 }
 
+TEST_F(TextPaneTest, ClosingTheWindowWhileTheMenuIsOpenClosesItAfterTheMenu)
+{
+    SelectText(0, 5);
+    QPointer<QWidget> pWindow = Frame()->GetSafeHwnd();
+    bool bClosedDuringMenu = true;
+    Answer close(Answer::popup, [&](QWidget*) {
+        pWindow->close();  // as the window manager's close button does
+        bClosedDuringMenu = pWindow.isNull();
+    });
+    RightClickText();
+    EXPECT_TRUE(close.answered());
+    EXPECT_FALSE(bClosedDuringMenu) << "the window went while the menu's code was still running";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kMarker);
+    for (int i = 0; i < 5 && pWindow; ++i)
+        QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pWindow.isNull()) << "the window closes once the menu has returned";
+}
+
 TEST_F(TextPaneTest, WithoutASelectionNoMenuOpens)
 {
     SelectText(4, 4);
