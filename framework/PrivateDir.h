@@ -14,5 +14,12 @@
 void AfxRemovePrivateDir();
 
 // Process-wide settings of the program and the batch tool: a file size limit becomes a
-// write error (SIGXFSZ ignored).
+// write error (SIGXFSZ ignored), and when the process is ended by SIGINT, SIGTERM or SIGHUP
+// it first removes the files that it registered and its private directory.
 void AfxInitProcess();
+
+// A file to remove should the process be ended by a signal while it exists (a page being
+// written). At most a few at a time; the path must stay registered only while the file is
+// ours.
+void AfxRegisterCleanupFile(const CString& strPath);
+void AfxUnregisterCleanupFile(const CString& strPath);

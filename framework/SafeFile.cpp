@@ -15,6 +15,14 @@
 
 namespace {
 
+// The process's file creation mask (read by setting it, then putting it back).
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 constexpr int kArchiveBuffer = 4096;
 constexpr int kMaxLinks = 40;  // as the kernel allows when it resolves a path
 constexpr int kNameTries = 100;
@@ -80,8 +88,11 @@ int CreateUnique(CFile& rFile, CString& rstrPath, const CString& strDirPrefix, c
     for (int i = 0; i < kNameTries; ++i) {
         rstrPath = TempName(strDirPrefix, strBase);
         CFileException error;
-        if (rFile.Open(rstrPath, CFile::modeCreateNew | CFile::modeWrite, &error))
+        if (rFile.Open(rstrPath, CFile::modeCreateNew | CFile::modeWrite, &error)) {
+            // Readable by the owner alone until it is the page and gets the page's bits.
+            (void)::fchmod(rFile.GetHandle(), 0600);
             return 0;
+        }
         if (error.m_lOsError != EEXIST)
             return error.m_lOsError != 0 ? error.m_lOsError : EINVAL;
     }
@@ -94,13 +105,15 @@ void RemoveFile(const CString& strPath)
 }
 
 // Removes the file on every way out unless released.
+// A signal that ends the process removes it too.
 class RemoveGuard {
 public:
-    explicit RemoveGuard(const CString& strPath) : m_strPath(strPath) {}
+    explicit RemoveGuard(const CString& strPath) : m_strPath(strPath) { AfxRegisterCleanupFile(strPath); }
     RemoveGuard(const RemoveGuard&) = delete;
     RemoveGuard& operator=(const RemoveGuard&) = delete;
     ~RemoveGuard()
     {
+        AfxUnregisterCleanupFile(m_strPath);
         if (m_bArmed)
             RemoveFile(m_strPath);
     }
@@ -249,6 +262,8 @@ BOOL AfxWriteFileSafely(const CString& strPath, const std::function<void(CArchiv
         WriteWhole(temp, write);
         if (bExists)
             KeepAttributes(temp, old);
+        else
+            (void)::fchmod(temp.GetHandle(), 0666 & ~CurrentUmask());
         temp.Sync();
         temp.Close();
     } catch (const CFileException& e) {

@@ -1,15 +1,22 @@
 // A fresh process for the private directory's tests: makes the directory from the
 // environment it is given, puts a file in it, prints the directory's path and exits
 // normally, so that the test can see where it was made and that it is gone at exit.
+//
+// "private_dir_probe FILE SIGNAL" instead registers FILE for removal and ends itself with
+// the signal, as a page write that the user interrupts.
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "CFile.h"
 #include "CodePage.h"
 #include "PrivateDir.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 3)
+        AfxInitProcess();
     const CString& dir = AfxGetPrivateDir();
     if (dir.IsEmpty())
         return 2;
@@ -22,5 +29,11 @@ int main()
         return 3;
     }
     std::fputs(codepage::ToUtf8(dir).c_str(), stdout);
+    std::fflush(stdout);
+    if (argc == 3) {
+        AfxRegisterCleanupFile(*codepage::FromUtf8(argv[1]));
+        std::raise(std::atoi(argv[2]));
+        return 4;  // the signal did not end the process
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "PrivateDir.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CFile.h"
 #include "CodePage.h"
 #include "TestSupport.h"
 
@@ -116,6 +118,43 @@ TEST(PrivateDirTest, PrivateToTheUserAndRemovedWithWhatItHolds)
     EXPECT_FALSE(fs::exists(fs::symlink_status(native)));
     EXPECT_EQ(ReadFileBytes(outside.Native("keep.txt")), "kept");
     EXPECT_TRUE(AfxPrivateFilePath("Temp.tmp").IsEmpty()) << "no path into a removed directory";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrivateDirTest, ASignalThatEndsTheProcessRemovesRegisteredFilesAndTheDirectory)
+{
+    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(nSignal);
+        TempDir dir;
+        const std::string page = (dir.path() / ".index.htm.partial.tmp").string();
+        TempDir::WriteFileBytes(page, "half a page");
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const std::string signal = std::to_string(nSignal);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            ::execl(PRIVATE_DIR_PROBE, PRIVATE_DIR_PROBE, page.c_str(), signal.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string privateDir;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            privateDir.append(buffer, static_cast<std::size_t>(n));
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == nSignal) << "ended by the signal, not caught for good";
+        EXPECT_FALSE(fs::exists(page));
+        ASSERT_FALSE(privateDir.empty());
+        EXPECT_FALSE(fs::exists(privateDir));
+    }
 }
 
 }  // namespace
