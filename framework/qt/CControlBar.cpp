@@ -10,6 +10,7 @@
 #include "AfxWidget.h"
 #include "CFrameWnd.h"
 #include "QtText.h"
+#include "XKeyboard.h"
 #include "Resource.h"
 #include "ResourceImages.h"
 

@@ -68,7 +68,3 @@ private:
     std::vector<UINT> m_ids;
     std::vector<QLabel*> m_panes;
 };
-
-// Which key locks are on: Caps (bit 0), Num (bit 1), Scroll (bit 2). Read from the X
-// keyboard extension where Qt runs on X11; 0 elsewhere.
-[[nodiscard]] unsigned AfxGetKeyLockState();

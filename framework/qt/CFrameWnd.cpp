@@ -18,6 +18,7 @@
 #include "QtText.h"
 #include "Resource.h"
 #include "ResourceImages.h"
+#include "XKeyboard.h"
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 
@@ -426,14 +427,20 @@ bool CFrameWnd::HandleAcceleratorKey(QObject* pTarget, QEvent* pEvent)
         pKey->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     const int key = pKey->key() == Qt::Key_Backtab ? Qt::Key_Tab : pKey->key();
 
-    UINT nCmd = 0;
-    if (const AcceleratorResource* pTable = AfxFindAccelerators(m_nIDResource)) {
-        for (const AcceleratorEntry& entry : pTable->entries) {
-            if (QtKeyOf(entry.key) == key && QtModifiersOf(entry.fVirt) == mods) {
-                nCmd = entry.cmd;
-                break;
+    auto find = [&](int nKey) -> UINT {
+        if (const AcceleratorResource* pTable = AfxFindAccelerators(m_nIDResource)) {
+            for (const AcceleratorEntry& entry : pTable->entries) {
+                if (QtKeyOf(entry.key) == nKey && QtModifiersOf(entry.fVirt) == mods)
+                    return entry.cmd;
             }
         }
+        return 0;
+    };
+    UINT nCmd = find(key);
+    // With another layout active (Cyrillic), the same key reports another letter.
+    if (!nCmd && (mods & (Qt::ControlModifier | Qt::AltModifier)) && pKey->nativeScanCode() != 0) {
+        if (const int latin = AfxLatinKeyOfScanCode(pKey->nativeScanCode()); latin && latin != key)
+            nCmd = find(latin);
     }
     // F1 asks for help, whether or not the table has it.
     if (!nCmd && key == Qt::Key_F1 && mods == Qt::NoModifier)
