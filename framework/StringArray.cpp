@@ -1,6 +1,7 @@
 #include "StringArray.h"
 
 #include <cassert>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -77,7 +78,11 @@ CString* GrowStringArrayByOne(CString* pOld, int nCount)
         }
     }
 
-    const int capacity = nCount < 4 ? 4 : nCount * 2;
+    // Doubling, without passing what an int counts.
+    constexpr int kMaxCount = std::numeric_limits<int>::max() / 2;
+    if (nCount >= std::numeric_limits<int>::max() - 1)
+        throw std::bad_alloc();
+    const int capacity = nCount < 4 ? 4 : (nCount < kMaxCount ? nCount * 2 : nCount + 1);
     CString* pNew = AllocStringArray(0, capacity);
     Header* pNewHeader = HeaderOf(pNew);
     for (int i = 0; i < nCount; ++i) {
