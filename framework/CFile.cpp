@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,7 +58,30 @@ const char* CFileException::what() const noexcept
 
 std::string AfxNativePath(const CString& strPath)
 {
-    return codepage::ToUtf8(strPath);
+    std::string native = codepage::ToUtf8(strPath);
+    // A name written with decomposed letters on disk was listed composed: where the composed
+    // name does not exist, the folder's entry that composes to it is the file meant.
+    const std::size_t slash = native.rfind('/');
+    const std::string_view name = std::string_view(native).substr(slash == std::string::npos ? 0 : slash + 1);
+    struct stat st {};
+    if (name.empty() || codepage::Decompose(name) == name || ::lstat(native.c_str(), &st) == 0 || errno != ENOENT)
+        return native;
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
+    const CString strName = strPath.Mid(strPath.ReverseFind('/') + 1);
+    std::string found;
+    if (DIR* pDir = ::opendir(folder.c_str())) {
+        while (const dirent* pEntry = ::readdir(pDir)) {
+            const std::optional<CString> composed = codepage::FromUtf8(pEntry->d_name);
+            if (composed && *composed == strName) {
+                found = pEntry->d_name;
+                break;
+            }
+        }
+        ::closedir(pDir);
+    }
+    if (found.empty())
+        return native;
+    return slash == std::string::npos ? found : native.substr(0, slash + 1) + found;
 }
 
 CFile::CFile(const CString& strPath, unsigned nOpenFlags)

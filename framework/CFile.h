@@ -98,5 +98,7 @@ private:
     CString m_strFileName;
 };
 
-// The file-system form of a program path (UTF-8).
+// The file-system form of a program path (UTF-8). Where the file does not exist, but the
+// folder holds a name that differs only in letters written decomposed (й as и and a
+// breve), that name: the scan lists such names composed.
 [[nodiscard]] std::string AfxNativePath(const CString& strPath);

@@ -69,6 +69,30 @@ std::optional<CString> FromUtf8(std::string_view utf8, Unmappable policy)
     return CString(std::move(out));
 }
 
+std::string Decompose(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const std::optional<char32_t> cp = DecodeUtf8(utf8, pos);
+        if (!cp)
+            return std::string(utf8);
+        const Composition* pFound = nullptr;
+        for (const Composition& c : kCompositions) {
+            if (c.composed == *cp)
+                pFound = &c;
+        }
+        if (pFound) {
+            AppendUtf8(out, pFound->base);
+            AppendUtf8(out, pFound->mark);
+        } else {
+            AppendUtf8(out, *cp);
+        }
+    }
+    return out;
+}
+
 std::string ToUtf8(std::string_view bytes)
 {
     std::string out;

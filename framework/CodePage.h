@@ -56,22 +56,26 @@ inline constexpr std::array<char16_t, 128> kHighHalf = {
     return std::nullopt;
 }
 
+// The letters of Windows-1251 that Unicode can also write as a letter and a combining mark.
+struct Composition {
+    char32_t base, mark, composed;
+};
+inline constexpr Composition kCompositions[] = {
+    {0x0418, 0x0306, 0x0419}, {0x0438, 0x0306, 0x0439},  // Й й
+    {0x0415, 0x0308, 0x0401}, {0x0435, 0x0308, 0x0451},  // Ё ё
+    {0x0406, 0x0308, 0x0407}, {0x0456, 0x0308, 0x0457},  // Ї ї
+    {0x0423, 0x0306, 0x040E}, {0x0443, 0x0306, 0x045E},  // Ў ў
+    {0x0413, 0x0301, 0x0403}, {0x0433, 0x0301, 0x0453},  // Ѓ ѓ
+    {0x041A, 0x0301, 0x040C}, {0x043A, 0x0301, 0x045C},  // Ќ ќ
+};
+
 // The precomposed letter of a letter and a combining mark, where it has a Windows-1251 form
 // (й, ё, ї, ў, ѓ, ќ and their capitals), or 0. Names written in decomposed form keep them so.
 [[nodiscard]] constexpr char32_t Compose(char32_t base, char32_t mark)
 {
-    struct Pair { char32_t base, mark, composed; };
-    constexpr Pair kPairs[] = {
-        {0x0418, 0x0306, 0x0419}, {0x0438, 0x0306, 0x0439},  // Й й
-        {0x0415, 0x0308, 0x0401}, {0x0435, 0x0308, 0x0451},  // Ё ё
-        {0x0406, 0x0308, 0x0407}, {0x0456, 0x0308, 0x0457},  // Ї ї
-        {0x0423, 0x0306, 0x040E}, {0x0443, 0x0306, 0x045E},  // Ў ў
-        {0x0413, 0x0301, 0x0403}, {0x0433, 0x0301, 0x0453},  // Ѓ ѓ
-        {0x041A, 0x0301, 0x040C}, {0x043A, 0x0301, 0x045C},  // Ќ ќ
-    };
-    for (const Pair& p : kPairs) {
-        if (p.base == base && p.mark == mark)
-            return p.composed;
+    for (const Composition& c : kCompositions) {
+        if (c.base == base && c.mark == mark)
+            return c.composed;
     }
     return 0;
 }
@@ -116,6 +120,10 @@ enum class Unmappable {
 // Unmappable::Fail. A letter followed by a combining mark is composed first where that gives
 // a Windows-1251 letter.
 [[nodiscard]] std::optional<CString> FromUtf8(std::string_view utf8, Unmappable policy = Unmappable::Fail);
+
+// The UTF-8 text with those letters written as a letter and a combining mark; the text
+// itself when it has none of them (or is not valid UTF-8).
+[[nodiscard]] std::string Decompose(std::string_view utf8);
 
 // Windows-1251 to UTF-8; never fails.
 [[nodiscard]] std::string ToUtf8(std::string_view bytes);

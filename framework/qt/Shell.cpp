@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "CWnd.h"
+#include "CFile.h"
 #include "CodePage.h"
 #include "MessageBox.h"
 #include "PrivateDir.h"
@@ -119,7 +120,7 @@ void AfxShellOpen(const CString& strPath)
 {
     if (strPath.IsEmpty())
         return;
-    const QString absolutePath = QFileInfo(afx::ToQString(strPath)).absoluteFilePath();
+    const QString absolutePath = QFileInfo(QString::fromStdString(AfxNativePath(strPath))).absoluteFilePath();
     const AfxShellOpener opener = ShellOpener();
     opener(absolutePath);
 }

@@ -209,6 +209,23 @@ TEST_F(FolderListTest, ADoubleClickOpensTheArticle)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(HandOffFile())));
 }
 
+TEST_F(FolderListTest, ANameWrittenDecomposedIsListedComposedAndOpens)
+{
+    TempFolder folder;
+    folder.Write("Мои\u0306 ёлки.htm", Article("Новогодний номер"));  // й as и and a breve
+    ChooseFolder(folder.Path());
+    ASSERT_EQ(List()->count(), 1);
+    EXPECT_EQ(List()->item(0)->text(), Q("Мой ёлки.htm"));
+
+    DoubleClickRow(0);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : MessageTexts()[0]);
+    EXPECT_EQ(Caption(), Q("Мой ёлки.htm - Korvalent"));
+    EXPECT_EQ(Text()->toPlainText().trimmed(), Q("Новогодний номер"));
+    Frame()->ExecuteCommand(ID_VIEW_AS_HTML);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(QFile::exists(opened[0])) << opened[0].toStdString();
+}
+
 TEST_F(FolderListTest, TheOpenArticleIsNotLoadedAgain)
 {
     TempFolder folder;
