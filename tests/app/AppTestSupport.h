@@ -22,6 +22,7 @@
 
 #include "AppFixture.h"
 #include "IssueFolder.h"
+#include "ModalHelpers.h"
 #include "PrivateDir.h"
 
 // Qt texts in test messages.
@@ -154,108 +155,12 @@ private:
     std::string m_previous;
 };
 
-// Closes every popup and modal window that is open, innermost first. Whether any was.
-inline bool CloseOpenWindows()
-{
-    bool any = false;
-    for (int i = 0; i < 20; ++i) {
-        if (QWidget* pPopup = QApplication::activePopupWidget()) {
-            pPopup->close();
-        } else if (QWidget* pModal = QApplication::activeModalWidget()) {
-            pModal->hide();  // ends a dialog's loop whatever its own close handling says
-        } else {
-            break;
-        }
-        any = true;
-    }
-    return any;
-}
-
-// Answers the first popup menu (or modal window) that opens, from the event loop. Its guard
-// closes whatever is left open after a few seconds and counts it, so that a broken test
-// fails instead of hanging. The answer runs at most once.
-class Answer {
-public:
-    enum Kind { popup, modal };
-
-    Answer(Kind kind, std::function<void(QWidget*)> answer) : m_kind(kind), m_answer(std::move(answer))
-    {
-        m_poll.setInterval(0);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
-        m_poll.start();
-        m_guard.setSingleShot(true);
-        QObject::connect(&m_guard, &QTimer::timeout, [this] {
-            m_poll.stop();
-            if (CloseOpenWindows())
-                ++m_nLeftOpen;
-        });
-        m_guard.start(5000);
-    }
-    ~Answer()
-    {
-        // A window that the answer did not end must not reach the next test.
-        if (CloseOpenWindows())
-            ++m_nLeftOpen;
-    }
-    Answer(const Answer&) = delete;
-    Answer& operator=(const Answer&) = delete;
-
-    [[nodiscard]] bool answered() const { return m_bAnswered; }
-    [[nodiscard]] int leftOpen() const { return m_nLeftOpen; }
-
-private:
-    void Poll()
-    {
-        QWidget* pTarget = m_kind == popup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
-        if (!pTarget || !pTarget->isVisible())
-            return;
-        m_poll.stop();
-        m_bAnswered = true;
-        m_answer(pTarget);
-    }
-
-    Kind m_kind;
-    std::function<void(QWidget*)> m_answer;
-    QTimer m_poll;
-    QTimer m_guard;
-    bool m_bAnswered = false;
-    int m_nLeftOpen = 0;
-};
-
-// Counts the popups and modal windows that open while it lives, closing each at once.
-class NothingOpens {
-public:
-    NothingOpens()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (CloseOpenWindows())
-                ++m_nOpened;
-        });
-        m_timer.start();
-    }
-    NothingOpens(const NothingOpens&) = delete;
-    NothingOpens& operator=(const NothingOpens&) = delete;
-
-    [[nodiscard]] int opened()
-    {
-        QApplication::processEvents();
-        if (CloseOpenWindows())
-            ++m_nOpened;
-        return m_nOpened;
-    }
-
-private:
-    QTimer m_timer;
-    int m_nOpened = 0;
-};
-
 // The application fixture with the steps the window tests share.
 class AppTest : public AppFixture {
 protected:
     void TearDown() override
     {
-        CloseOpenWindows();
+        CloseModalWindows();
         AppFixture::TearDown();
     }
 

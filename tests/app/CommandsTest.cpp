@@ -131,7 +131,7 @@ TEST_F(CommandsTest, TheAboutBoxRunsWhicheverPaneIsActive)
         app->OnIdle(0);
 
         QString title;
-        Answer close(Answer::modal, [&](QWidget* pWidget) {
+        ModalAnswer close(ModalAnswer::dialog, [&](QWidget* pWidget) {
             title = pWidget->windowTitle();
             if (auto* pDialog = qobject_cast<QDialog*>(pWidget))
                 pDialog->reject();

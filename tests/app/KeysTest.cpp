@@ -153,9 +153,9 @@ TEST_F(KeysTest, CtrlNAndF1DoNothing)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         for (QWidget* pTarget : {static_cast<QWidget*>(List()), static_cast<QWidget*>(Text())}) {
-            NothingOpens guard;
+            NoModalGuard guard;
             Press(pTarget, row.key, row.mods);
-            EXPECT_EQ(guard.opened(), 0);
+            EXPECT_EQ(guard.closed(), 0);
         }
         EXPECT_TRUE(messages.empty());
         EXPECT_TRUE(chooserTitles.empty());

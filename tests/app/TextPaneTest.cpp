@@ -59,7 +59,7 @@ TEST_F(TextPaneTest, TheMenuItemCopiesExactlyTheSelection)
         QGuiApplication::clipboard()->setText(kMarker);
         SelectText(row.from, row.to);
         QStringList items;
-        Answer choose(Answer::popup, [&](QWidget* pWidget) {
+        ModalAnswer choose(ModalAnswer::popup, [&](QWidget* pWidget) {
             auto* pMenu = qobject_cast<QMenu*>(pWidget);
             ASSERT_NE(pMenu, nullptr);
             for (QAction* pAction : pMenu->actions())
@@ -85,7 +85,7 @@ TEST_F(TextPaneTest, TheMenuItemCopiesExactlyTheSelection)
 TEST_F(TextPaneTest, DismissingTheMenuCopiesNothing)
 {
     SelectText(0, 5);
-    Answer dismiss(Answer::popup, [](QWidget* pMenu) { QTest::keyClick(pMenu, Qt::Key_Escape); });
+    ModalAnswer dismiss(ModalAnswer::popup, [](QWidget* pMenu) { QTest::keyClick(pMenu, Qt::Key_Escape); });
     RightClickText();
     EXPECT_TRUE(dismiss.answered());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
@@ -97,7 +97,7 @@ TEST_F(TextPaneTest, ClosingTheWindowWhileTheMenuIsOpenClosesItAfterTheMenu)
     SelectText(0, 5);
     QPointer<QWidget> pWindow = Frame()->GetSafeHwnd();
     bool bClosedDuringMenu = true;
-    Answer close(Answer::popup, [&](QWidget*) {
+    ModalAnswer close(ModalAnswer::popup, [&](QWidget*) {
         pWindow->close();  // as the window manager's close button does
         bClosedDuringMenu = pWindow.isNull();
     });
@@ -116,9 +116,9 @@ TEST_F(TextPaneTest, WithoutASelectionNoMenuOpens)
 {
     SelectText(4, 4);
     ASSERT_FALSE(Text()->textCursor().hasSelection());
-    NothingOpens guard;
+    NoModalGuard guard;
     RightClickText();
-    EXPECT_EQ(guard.opened(), 0);
+    EXPECT_EQ(guard.closed(), 0);
     EXPECT_EQ(Edit().m_pContextMenu, nullptr);
     EXPECT_EQ(MenusWithTheItem(), 0);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kMarker);
@@ -129,7 +129,7 @@ TEST_F(TextPaneTest, RepeatedRightClicksHoldOneMenu)
     SelectText(0, 5);
     QPointer<QMenu> pFirst;
     {
-        Answer dismiss(Answer::popup, [](QWidget* pMenu) { pMenu->close(); });
+        ModalAnswer dismiss(ModalAnswer::popup, [](QWidget* pMenu) { pMenu->close(); });
         RightClickText();
         ASSERT_TRUE(dismiss.answered());
     }
@@ -138,7 +138,7 @@ TEST_F(TextPaneTest, RepeatedRightClicksHoldOneMenu)
     EXPECT_EQ(MenusWithTheItem(), 1);
 
     for (int i = 0; i < 3; ++i) {
-        Answer dismiss(Answer::popup, [](QWidget* pMenu) { pMenu->close(); });
+        ModalAnswer dismiss(ModalAnswer::popup, [](QWidget* pMenu) { pMenu->close(); });
         RightClickText();
         ASSERT_TRUE(dismiss.answered());
         EXPECT_EQ(MenusWithTheItem(), 1);

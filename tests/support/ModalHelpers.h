@@ -45,17 +45,27 @@ public:
         m_guard.setSingleShot(true);
         QObject::connect(&m_guard, &QTimer::timeout, [this] {
             m_poll.stop();
-            if (CloseModalWindows() || !m_bAnswered) {
+            const bool leftOpen = CloseModalWindows();
+            m_nLeftOpen += leftOpen ? 1 : 0;
+            if (leftOpen || !m_bAnswered) {
                 m_bGuardFired = true;
                 ADD_FAILURE() << "a modal window was left open, or none appeared";
             }
         });
         m_guard.start(guardMs);
     }
+    ~ModalAnswer()
+    {
+        // A window that the answer did not end must not reach the next test.
+        if (CloseModalWindows())
+            ++m_nLeftOpen;
+    }
     ModalAnswer(const ModalAnswer&) = delete;
     ModalAnswer& operator=(const ModalAnswer&) = delete;
 
     [[nodiscard]] bool answered() const { return m_bAnswered; }
+    // The windows that were still open when the guard or the destructor closed them.
+    [[nodiscard]] int leftOpen() const { return m_nLeftOpen; }
 
 private:
     void Poll()
@@ -74,6 +84,7 @@ private:
     QTimer m_guard;
     bool m_bAnswered = false;
     bool m_bGuardFired = false;
+    int m_nLeftOpen = 0;
 };
 
 // A guard for code that must not open anything modal: whatever opens is closed at once
@@ -92,7 +103,14 @@ public:
     NoModalGuard(const NoModalGuard&) = delete;
     NoModalGuard& operator=(const NoModalGuard&) = delete;
 
-    [[nodiscard]] int closed() const { return m_nClosed; }
+    // What opened and was closed; a window that is opening just now included.
+    [[nodiscard]] int closed()
+    {
+        QApplication::processEvents();
+        if (CloseModalWindows())
+            ++m_nClosed;
+        return m_nClosed;
+    }
 
 private:
     QTimer m_timer;
