@@ -12,54 +12,18 @@
 
 #include "CKorvalentDoc.h"
 #include "CodePage.h"
+#include "RunProgram.h"
 #include "TestSupport.h"
-
-extern char** environ;
 
 using docsupport::ReadFile;
 using docsupport::Show;
 
 namespace {
 
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs korvalent-cli with the arguments, standard input empty, in the folder cwd.
-CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::path& cwd)
+ProgramRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& cwd)
 {
-    const std::filesystem::path outPath = cwd / ".stdout";
-    const std::filesystem::path errPath = cwd / ".stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-
-    std::vector<std::string> argvStrings = {KORVALENT_CLI};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : argvStrings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    CliResult result;
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, KORVALENT_CLI, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return result;
-    int wstatus = 0;
-    if (::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
-        result.status = WEXITSTATUS(wstatus);
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return result;
+    return RunProgram(KORVALENT_CLI, args, cwd);
 }
 
 // What this process's load of the file writes to the hand-off file.
@@ -111,12 +75,12 @@ TEST(TextCommandTest, PrintsTheSampleIssueAsTheHandOffFileHasIt)
         ASSERT_NE(handOff, "(not opened)");
         EXPECT_NE(handOff, "");
 
-        const CliResult raw = RunCli({"text", "--raw", article.string()}, cwd.Path());
+        const ProgramRun raw = RunCli({"text", "--raw", article.string()}, cwd.Path());
         EXPECT_EQ(raw.status, 0);
         EXPECT_EQ(raw.err, "");
         EXPECT_EQ(raw.out, handOff);
 
-        const CliResult text = RunCli({"text", article.string()}, cwd.Path());
+        const ProgramRun text = RunCli({"text", article.string()}, cwd.Path());
         EXPECT_EQ(text.status, 0);
         EXPECT_EQ(text.err, "");
         EXPECT_EQ(text.out, AsUtf8Text(handOff));
@@ -136,12 +100,12 @@ TEST(TextCommandTest, PrintsAKnownArticle)
         "Первый абзац <со скобками> и \"кавычками\";&amp; остаётся.\n"
         "Второй абзац достаточно длинный, чтобы его разрезали на\n"
         "куски по шестьдесят знаков у пробелов.\n";
-    const CliResult text = RunCli({"text", article.string()}, cwd.Path());
+    const ProgramRun text = RunCli({"text", article.string()}, cwd.Path());
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.err, "");
     EXPECT_EQ(text.out, expected);
 
-    const CliResult raw = RunCli({"text", "--raw", article.string()}, cwd.Path());
+    const ProgramRun raw = RunCli({"text", "--raw", article.string()}, cwd.Path());
     EXPECT_EQ(raw.status, 0);
     EXPECT_EQ(codepage::ToUtf8(raw.out), std::string(
         "Заголовок статьи\r\n"
@@ -202,7 +166,7 @@ TEST(TextCommandTest, BadInputs)
         if (c.bWrite)
             docsupport::WriteFile(c.file, c.bytes);
         const std::string expectedOut = c.out == "=" ? HandOffBytes(c.file) : c.out;
-        const CliResult r = RunCli({"text", "--raw", c.file}, dir.Path());
+        const ProgramRun r = RunCli({"text", "--raw", c.file}, dir.Path());
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.out == expectedOut) << Show(r.out.substr(0, 200)) << " vs " << Show(expectedOut.substr(0, 200));
         EXPECT_EQ(r.err, c.err.empty() ? "" : "korvalent-cli: " + c.file + ": " + c.err + "\n");
@@ -220,7 +184,7 @@ TEST(TextCommandTest, PrintsATextThatOutgrowsItsFirstRoom)
     const std::string file = dir.Write("euro.htm", bytes).string();
     const std::string expected = AsUtf8Text(HandOffBytes(file));
     ASSERT_GT(expected.size(), 2 * bytes.size());
-    const CliResult r = RunCli({"text", file}, dir.Path());
+    const ProgramRun r = RunCli({"text", file}, dir.Path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes printed, " << expected.size() << " expected";
@@ -238,14 +202,14 @@ TEST(TextCommandTest, WrongUsage)
         for (const std::string& a : args)
             shown += " " + a;
         SCOPED_TRACE(shown);
-        const CliResult r = RunCli(args, dir.Path());
+        const ProgramRun r = RunCli(args, dir.Path());
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("Usage: korvalent-cli"), std::string::npos);
     }
     // "--" ends the switches: a file may begin with "-".
     dir.Write("-a.htm", "dash\n");
-    const CliResult r = RunCli({"text", "--", "-a.htm"}, dir.Path());
+    const ProgramRun r = RunCli({"text", "--", "-a.htm"}, dir.Path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "dash\n");
 }

@@ -7,49 +7,16 @@
 #include "CodePage.h"
 #include "ContentsPage.h"
 #include "IssueTestSupport.h"
-
-extern char** environ;
+#include "RunProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the built korvalent-cli with the arguments; its output goes through files.
-CliRun RunCli(const std::vector<std::string>& args)
+// Runs the built korvalent-cli with the arguments.
+ProgramRun RunCli(const std::vector<std::string>& args)
 {
-    TempDir capture;
-    const std::string outPath = (capture / "out").string();
-    const std::string errPath = (capture / "err").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> argvStrings = {KORVALENT_CLI};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : argvStrings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    CliRun run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, KORVALENT_CLI, &actions, nullptr, argv.data(), environ) != 0) {
-        ADD_FAILURE() << "cannot start " << KORVALENT_CLI;
-        return run;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadBytes(outPath);
-    run.err = ReadBytes(errPath);
-    return run;
+    return RunProgram(KORVALENT_CLI, args);
 }
 
 TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
@@ -61,7 +28,7 @@ TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
         WriteBytes(dir / f, "<p>text</p>\n");
     const std::string folder = dir.path().string();
 
-    const CliRun contents = RunCli({"contents", folder});
+    const ProgramRun contents = RunCli({"contents", folder});
     EXPECT_EQ(contents.status, 0) << contents.err;
     EXPECT_EQ(contents.err, "");
 
@@ -74,11 +41,11 @@ TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
     const std::string page = ReadBytes(reference / "index.htm");
     EXPECT_EQ(ReadBytes(dir / "index.htm"), page);
 
-    const CliRun before = RunCli({"title", folder, "Новости.htm"});
+    const ProgramRun before = RunCli({"title", folder, "Новости.htm"});
     EXPECT_EQ(before.status, 0) << before.err;
     EXPECT_EQ(before.out, "Новости.htm\n");
 
-    const CliRun retitle = RunCli({"retitle", folder, "Новости.htm", "Спорт € и 日本 <b>"});
+    const ProgramRun retitle = RunCli({"retitle", folder, "Новости.htm", "Спорт € и 日本 <b>"});
     EXPECT_EQ(retitle.status, 0) << retitle.err;
     std::string expected = page;
     const std::string oldEntry = std::string("\">Новости.htm</a>"_w1251.view());
@@ -87,10 +54,10 @@ TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
     EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
 
     // The link text ends at the title's own "<".
-    const CliRun after = RunCli({"title", folder, "Новости.htm"});
+    const ProgramRun after = RunCli({"title", folder, "Новости.htm"});
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_EQ(after.out, "Спорт € и &#26085;&#26412; \n");
-    const CliRun raw = RunCli({"title", "--raw", folder, "Новости.htm"});
+    const ProgramRun raw = RunCli({"title", "--raw", folder, "Новости.htm"});
     EXPECT_EQ(raw.out, std::string("Спорт € и &#26085;&#26412; "_w1251.view()));
 }
 
@@ -99,7 +66,7 @@ TEST(IssueCommands, ContentsWithoutArticlesWritesNothing)
     TempDir dir;
     WriteBytes(dir / "notes.txt", "");
 
-    const CliRun run = RunCli({"contents", dir.path().string()});
+    const ProgramRun run = RunCli({"contents", dir.path().string()});
 
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "korvalent-cli: no .htm files in \"" + dir.path().string() + "\": nothing written\n");
@@ -112,7 +79,7 @@ TEST(IssueCommands, ContentsThatCannotBeWrittenSaysWhyAndFails)
     WriteBytes(dir / "a.htm", "");
     fs::create_directory(dir / "index.htm");
 
-    const CliRun run = RunCli({"contents", dir.path().string()});
+    const ProgramRun run = RunCli({"contents", dir.path().string()});
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "korvalent-cli: Cannot write \"" + (dir / "index.htm").string() + "\": Is a directory.\n");
@@ -134,7 +101,7 @@ TEST(IssueCommands, MissingPageFailsAndIsNotCreated)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun run = RunCli(c.args);
+        const ProgramRun run = RunCli(c.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "korvalent-cli: Cannot read \"" + (dir / "index.htm").string() +
                                "\": No such file or directory.\n");
@@ -154,7 +121,7 @@ TEST(IssueCommands, ANameThatIsNoArticleRetitlesNothing)
 
     for (const char* name : {"", ".", ".."}) {
         SCOPED_TRACE(std::string("name \"") + name + "\"");
-        const CliRun run = RunCli({"retitle", folder, name, "OOPS"});
+        const ProgramRun run = RunCli({"retitle", folder, name, "OOPS"});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err, "");
         EXPECT_EQ(ReadBytes(dir / "index.htm"), page);
@@ -180,7 +147,7 @@ TEST(IssueCommands, BadArguments)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun run = RunCli(c.args);
+        const ProgramRun run = RunCli(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err, "");
         EXPECT_FALSE(fs::exists(dir / "index.htm"));
