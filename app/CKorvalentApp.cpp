@@ -1,10 +1,10 @@
-#include "CKorvalentApp.h"
+#include "app/CKorvalentApp.h"
 
-#include "CAboutDlg.h"
-#include "CKorvalentDoc.h"
-#include "CLeftView.h"
-#include "CMainFrame.h"
-#include "resource.h"
+#include "res/CAboutDlg.h"
+#include "document/CKorvalentDoc.h"
+#include "issue/CLeftView.h"
+#include "frame/CMainFrame.h"
+#include "res/ResourceIds.h"
 
 const AFX_MSGMAP* CKorvalentApp::GetThisMessageMap()
 {

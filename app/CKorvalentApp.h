@@ -2,7 +2,7 @@
 // The application: registers the one document template (the article document, the main
 // frame and the left pane), processes the command line and answers the About command.
 
-#include "CWinApp.h"
+#include "framework/qt/CWinApp.h"
 
 class CKorvalentApp : public CWinApp {
 public:

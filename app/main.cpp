@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CKorvalentApp.h"
-#include "Resources.h"
-#include "Version.h"
+#include "app/CKorvalentApp.h"
+#include "res/ProgramResources.h"
+#include "res/Version.h"
 
 CKorvalentApp theApp;
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "CodePage.h"
-#include "Commands.h"
-#include "ContentsPage.h"
-#include "IssueFolder.h"
-#include "TitleCorrection.h"
+#include "framework/CodePage.h"
+#include "cli/Commands.h"
+#include "issue/ContentsPage.h"
+#include "issue/IssueFolder.h"
+#include "issue/TitleCorrection.h"
 
 namespace {
 

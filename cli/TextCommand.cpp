@@ -13,11 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CKorvalentDoc.h"
-#include "CodePage.h"
-#include "Commands.h"
-#include "MessageBox.h"
-#include "TextWrap.h"
+#include "document/CKorvalentDoc.h"
+#include "framework/CodePage.h"
+#include "cli/Commands.h"
+#include "framework/MessageBox.h"
+#include "document/TextWrap.h"
 
 namespace {
 

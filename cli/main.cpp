@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Commands.h"
-#include "PrivateDir.h"
+#include "cli/Commands.h"
+#include "framework/PrivateDir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CKorvalentDoc.h"
+#include "document/CKorvalentDoc.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,12 +9,12 @@
 #include <string_view>
 #include <utility>
 
-#include "CFile.h"
-#include "MarkupFilter.h"
-#include "MessageBox.h"
-#include "PrivateDir.h"
-#include "StringArray.h"
-#include "TextWrap.h"
+#include "framework/CFile.h"
+#include "document/MarkupFilter.h"
+#include "framework/MessageBox.h"
+#include "framework/PrivateDir.h"
+#include "framework/StringArray.h"
+#include "document/TextWrap.h"
 
 IMPLEMENT_DYNCREATE(CKorvalentDoc, CDocument)
 

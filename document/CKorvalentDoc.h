@@ -7,8 +7,8 @@
 #include <functional>
 #include <string_view>
 
-#include "CDocument.h"
-#include "CString.h"
+#include "framework/CDocument.h"
+#include "framework/CString.h"
 
 // The hand-off file's name in the private directory (AfxPrivateFilePath).
 inline constexpr char kTempFileName[] = "Temp.tmp";

@@ -1,4 +1,4 @@
-#include "MarkupFilter.h"
+#include "document/MarkupFilter.h"
 
 #include <algorithm>
 #include <cassert>

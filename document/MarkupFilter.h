@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CString.h"
+#include "framework/CString.h"
 
 namespace markup {
 

@@ -1,4 +1,4 @@
-#include "TextWrap.h"
+#include "document/TextWrap.h"
 
 namespace textwrap {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "CArchive.h"
-#include "CString.h"
+#include "framework/CArchive.h"
+#include "framework/CString.h"
 
 namespace textwrap {
 

@@ -1,10 +1,10 @@
-#include "CMainFrame.h"
+#include "frame/CMainFrame.h"
 
-#include "CKorvalentView.h"
-#include "CLeftView.h"
-#include "CodePage.h"
-#include "Shell.h"
-#include "resource.h"
+#include "textpane/CKorvalentView.h"
+#include "issue/CLeftView.h"
+#include "framework/CodePage.h"
+#include "framework/qt/Shell.h"
+#include "res/ResourceIds.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 

@@ -2,9 +2,9 @@
 // The main window: menu, toolbar, status bar, and the two panes of its splitter. Its
 // handlers read as an outline of the window; the work is the left pane's.
 
-#include "CControlBar.h"
-#include "CFrameWnd.h"
-#include "CSplitterWnd.h"
+#include "framework/qt/CControlBar.h"
+#include "framework/qt/CFrameWnd.h"
+#include "framework/qt/CSplitterWnd.h"
 
 class CLeftView;
 

@@ -1,4 +1,4 @@
-#include "CArchive.h"
+#include "framework/CArchive.h"
 
 #include <algorithm>
 #include <cassert>

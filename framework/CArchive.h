@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "CFile.h"
+#include "framework/CFile.h"
 
 class CArchive {
 public:

@@ -25,8 +25,8 @@
 #include <span>
 #include <type_traits>
 
-#include "CObject.h"
-#include "WinDefs.h"
+#include "framework/CObject.h"
+#include "framework/WinDefs.h"
 
 class CCmdTarget;
 class CCmdUI;

@@ -1,11 +1,11 @@
-#include "CDocument.h"
+#include "framework/CDocument.h"
 
 #include <algorithm>
 #include <new>
 #include <sys/stat.h>
 
-#include "MessageBox.h"
-#include "Resource.h"
+#include "framework/MessageBox.h"
+#include "framework/ResourceTables.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "CArchive.h"
-#include "CCmdTarget.h"
+#include "framework/CArchive.h"
+#include "framework/CCmdTarget.h"
 
 class CDocument;
 

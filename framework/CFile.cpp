@@ -1,4 +1,4 @@
-#include "CFile.h"
+#include "framework/CFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CodePage.h"
+#include "framework/CodePage.h"
 
 CFileException::CFileException(Cause cause, int nOsError, const CString& strFileName)
     : m_cause(cause), m_lOsError(nOsError), m_strFileName(strFileName)

@@ -10,7 +10,7 @@
 #include <exception>
 #include <string>
 
-#include "CString.h"
+#include "framework/CString.h"
 
 class CFileException : public std::exception {
 public:

@@ -1,4 +1,4 @@
-#include "CObject.h"
+#include "framework/CObject.h"
 
 const CRuntimeClass CObject::classCObject = {"CObject", nullptr, nullptr};
 

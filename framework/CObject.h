@@ -2,7 +2,7 @@
 // CObject and run-time class records: a class's name, its base's record and a factory, so
 // that the framework can create a document, a frame or a view from its record alone.
 
-#include "WinTypes.h"
+#include "framework/WinTypes.h"
 
 class CObject;
 

@@ -1,4 +1,4 @@
-#include "CString.h"
+#include "framework/CString.h"
 
 #include <algorithm>
 #include <cassert>

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "WinTypes.h"
+#include "framework/WinTypes.h"
 
 class CString {
 public:

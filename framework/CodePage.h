@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "CString.h"
+#include "framework/CString.h"
 
 namespace codepage {
 

@@ -1,4 +1,4 @@
-#include "FileFind.h"
+#include "framework/FileFind.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "CFile.h"
-#include "CodePage.h"
+#include "framework/CFile.h"
+#include "framework/CodePage.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <vector>
 
-#include "CString.h"
+#include "framework/CString.h"
 
 struct FileFindResult {
     std::vector<CString> names;  // the matching names, in order

@@ -1,9 +1,9 @@
-#include "MessageBox.h"
+#include "framework/MessageBox.h"
 
 #include <cstdio>
 
-#include "CodePage.h"
-#include "Resource.h"
+#include "framework/CodePage.h"
+#include "framework/ResourceTables.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "CString.h"
-#include "WinDefs.h"
+#include "framework/CString.h"
+#include "framework/WinDefs.h"
 
 struct MessageBoxRequest {
     CString text;

@@ -1,4 +1,4 @@
-#include "PrivateDir.h"
+#include "framework/PrivateDir.h"
 
 #include <algorithm>
 #include <csignal>
@@ -8,8 +8,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "CFile.h"
-#include "CodePage.h"
+#include "framework/CFile.h"
+#include "framework/CodePage.h"
 
 namespace {
 

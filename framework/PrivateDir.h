@@ -4,7 +4,7 @@
 // one part of the program hands to another live here, never in the current directory,
 // which may be unwritable or shared.
 
-#include "CString.h"
+#include "framework/CString.h"
 
 // The directory's path, made on the first call. Empty when no directory could be made.
 [[nodiscard]] const CString& AfxGetPrivateDir();

@@ -1,4 +1,4 @@
-#include "SafeFile.h"
+#include "framework/SafeFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CodePage.h"
-#include "PrivateDir.h"
+#include "framework/CodePage.h"
+#include "framework/PrivateDir.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include <functional>
 
-#include "CArchive.h"
+#include "framework/CArchive.h"
 
 // Writes strPath whole with what write() stores into the archive. write() may raise
 // CFileException (the archive's writes do on a full disk or a size limit). Returns TRUE when

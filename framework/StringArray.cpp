@@ -1,4 +1,4 @@
-#include "StringArray.h"
+#include "framework/StringArray.h"
 
 #include <cassert>
 #include <limits>

@@ -7,7 +7,7 @@
 // then reuses the block. That keeps appending one line at a time linear in the number of
 // lines, while every caller still sees an array of exactly GetStringArrayCount elements.
 
-#include "CString.h"
+#include "framework/CString.h"
 
 // A new array of nCount empty strings, with room for at least nCapacity. Never null, also
 // for nCount 0.

@@ -3,7 +3,7 @@
 // values the program's tables are written in. The window layer turns styles into widget
 // properties; nothing here depends on a window system.
 
-#include "WinTypes.h"
+#include "framework/WinTypes.h"
 
 // Window messages that reach message maps.
 inline constexpr UINT WM_CREATE = 0x0001;

@@ -1,15 +1,15 @@
-#include "CLeftView.h"
+#include "issue/CLeftView.h"
 
 #include <span>
 
-#include "CMainFrame.h"
-#include "CWinApp.h"
-#include "CodePage.h"
-#include "ContentsPage.h"
-#include "IssueFolder.h"
-#include "Shell.h"
-#include "TitleCorrection.h"
-#include "resource.h"
+#include "frame/CMainFrame.h"
+#include "framework/qt/CWinApp.h"
+#include "framework/CodePage.h"
+#include "issue/ContentsPage.h"
+#include "issue/IssueFolder.h"
+#include "framework/qt/Shell.h"
+#include "issue/TitleCorrection.h"
+#include "res/ResourceIds.h"
 
 IMPLEMENT_DYNCREATE(CLeftView, CTreeView)
 

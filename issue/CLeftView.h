@@ -13,10 +13,10 @@
 
 #include <vector>
 
-#include "CArchive.h"
-#include "CListBox.h"
-#include "CTitleDlg.h"
-#include "CView.h"
+#include "framework/CArchive.h"
+#include "framework/qt/CListBox.h"
+#include "issue/CTitleDlg.h"
+#include "framework/qt/CView.h"
 
 class CLeftView : public CTreeView {
     DECLARE_DYNCREATE(CLeftView)

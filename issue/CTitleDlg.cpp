@@ -1,6 +1,6 @@
-#include "CTitleDlg.h"
+#include "issue/CTitleDlg.h"
 
-#include "resource.h"
+#include "res/ResourceIds.h"
 
 CTitleDlg::CTitleDlg(CWnd* pParent) : CDialog(IDD_TITLE, pParent)
 {

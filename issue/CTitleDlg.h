@@ -2,8 +2,8 @@
 // The title dialog of the title correction: one edit for the article's new link text. The
 // left pane keeps one instance, so the text survives from one correction to the next.
 
-#include "CDialog.h"
-#include "CEdit.h"
+#include "framework/qt/CDialog.h"
+#include "framework/qt/CEdit.h"
 
 class CTitleDlg : public CDialog {
 public:

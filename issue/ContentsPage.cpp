@@ -1,8 +1,8 @@
-#include "ContentsPage.h"
+#include "issue/ContentsPage.h"
 
-#include "CodePage.h"
-#include "IssueFolder.h"
-#include "SafeFile.h"
+#include "framework/CodePage.h"
+#include "issue/IssueFolder.h"
+#include "framework/SafeFile.h"
 
 namespace issue {
 

@@ -5,8 +5,8 @@
 
 #include <span>
 
-#include "CArchive.h"
-#include "CString.h"
+#include "framework/CArchive.h"
+#include "framework/CString.h"
 
 namespace issue {
 

@@ -1,4 +1,4 @@
-#include "IssueFolder.h"
+#include "issue/IssueFolder.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "CString.h"
-#include "FileFind.h"
+#include "framework/CString.h"
+#include "framework/FileFind.h"
 
 namespace issue {
 

@@ -1,11 +1,11 @@
-#include "TitleCorrection.h"
+#include "issue/TitleCorrection.h"
 
 #include <memory>
 
-#include "CArchive.h"
-#include "IssueFolder.h"
-#include "SafeFile.h"
-#include "StringArray.h"
+#include "framework/CArchive.h"
+#include "issue/IssueFolder.h"
+#include "framework/SafeFile.h"
+#include "framework/StringArray.h"
 
 namespace issue {
 

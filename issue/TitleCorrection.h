@@ -16,7 +16,7 @@
 
 #include <optional>
 
-#include "CString.h"
+#include "framework/CString.h"
 
 namespace issue {
 

@@ -1,6 +1,6 @@
-#include "CAboutDlg.h"
+#include "res/CAboutDlg.h"
 
-#include "resource.h"
+#include "res/ResourceIds.h"
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX)
 {

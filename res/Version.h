@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "WinTypes.h"
+#include "framework/WinTypes.h"
 
 namespace res {
 

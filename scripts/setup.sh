@@ -29,18 +29,19 @@ ensure_packages() {
         fi
         sudo=(sudo)
     fi
-    if ! "${sudo[@]}" apt-get update -q; then
+    if ! "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 update -q; then
         echo "error: apt-get update failed; cannot install: ${missing[*]}" >&2
         exit 1
     fi
-    if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    if ! "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y -q --no-install-recommends "${missing[@]}"; then
         echo "error: could not install: ${missing[*]}" >&2
         exit 1
     fi
 }
 
-build_packages=(ca-certificates cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev
-                libgtest-dev libgmock-dev libbenchmark-dev)
+build_packages=(ca-certificates cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev)
+# Only the tests and the benchmarks need these.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
 
 configure_and_build() {
     cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"

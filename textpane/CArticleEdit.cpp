@@ -1,7 +1,7 @@
-#include "CArticleEdit.h"
+#include "textpane/CArticleEdit.h"
 
-#include "CodePage.h"
-#include "resource.h"
+#include "framework/CodePage.h"
+#include "res/ResourceIds.h"
 
 const AFX_MSGMAP* CArticleEdit::GetThisMessageMap()
 {

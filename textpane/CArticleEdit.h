@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "CMenu.h"
-#include "CRichEditCtrl.h"
+#include "framework/qt/CMenu.h"
+#include "framework/qt/CRichEditCtrl.h"
 
 class CArticleEdit : public CRichEditCtrl {
 public:

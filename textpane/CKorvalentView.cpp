@@ -1,11 +1,11 @@
-#include "CKorvalentView.h"
+#include "textpane/CKorvalentView.h"
 
 #include <cstdlib>
 #include <unistd.h>
 
-#include "CFile.h"
-#include "PrivateDir.h"
-#include "resource.h"
+#include "framework/CFile.h"
+#include "framework/PrivateDir.h"
+#include "res/ResourceIds.h"
 
 IMPLEMENT_DYNCREATE(CKorvalentView, CListView)
 

@@ -4,8 +4,8 @@
 // private directory, which the document writes while loading and this pane streams in and
 // deletes at its next initial update.
 
-#include "CArticleEdit.h"
-#include "CView.h"
+#include "textpane/CArticleEdit.h"
+#include "framework/qt/CView.h"
 
 class CKorvalentView : public CListView {
     DECLARE_DYNCREATE(CKorvalentView)

@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "CKorvalentDoc.h"
-#include "CodePage.h"
-#include "PrivateDir.h"
+#include "document/CKorvalentDoc.h"
+#include "framework/CodePage.h"
+#include "framework/PrivateDir.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The enabling of a menu item or toolbar button, from its command's enabling handler.
 
-#include "CCmdTarget.h"
+#include "framework/CCmdTarget.h"
 
 class QAction;
 

@@ -7,7 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 
-#include "CWnd.h"
+#include "framework/qt/CWnd.h"
 
 namespace afx {
 

@@ -1,4 +1,4 @@
-#include "CControlBar.h"
+#include "framework/qt/CControlBar.h"
 
 #include <QAction>
 #include <QLabel>
@@ -6,13 +6,13 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "ActionCmdUI.h"
-#include "AfxWidget.h"
-#include "CFrameWnd.h"
-#include "QtText.h"
-#include "XKeyboard.h"
-#include "Resource.h"
-#include "ResourceImages.h"
+#include "framework/qt/ActionCmdUI.h"
+#include "framework/qt/AfxWidget.h"
+#include "framework/qt/CFrameWnd.h"
+#include "framework/qt/QtText.h"
+#include "framework/qt/XKeyboard.h"
+#include "framework/ResourceTables.h"
+#include "framework/qt/ResourceImages.h"
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "CWnd.h"
+#include "framework/qt/CWnd.h"
 
 class QAction;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "CDialog.h"
+#include "framework/qt/CDialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -9,11 +9,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "AfxWidget.h"
-#include "CEdit.h"
-#include "QtText.h"
-#include "Resource.h"
-#include "ResourceImages.h"
+#include "framework/qt/AfxWidget.h"
+#include "framework/qt/CEdit.h"
+#include "framework/qt/QtText.h"
+#include "framework/ResourceTables.h"
+#include "framework/qt/ResourceImages.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "CWnd.h"
+#include "framework/qt/CWnd.h"
 
 class CDataExchange {
 public:

@@ -1,4 +1,4 @@
-#include "CEdit.h"
+#include "framework/qt/CEdit.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -7,8 +7,8 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
-#include "AfxWidget.h"
-#include "QtText.h"
+#include "framework/qt/AfxWidget.h"
+#include "framework/qt/QtText.h"
 
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
 

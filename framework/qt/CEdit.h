@@ -9,9 +9,9 @@
 // as one too) and a lone CR is a character of its line, shown as the symbol for carriage
 // return (U+240D); the text read back has LF line breaks.
 
-#include "CString.h"
-#include "CWnd.h"
-#include "CodePage.h"
+#include "framework/CString.h"
+#include "framework/qt/CWnd.h"
+#include "framework/CodePage.h"
 
 class QString;
 

@@ -1,4 +1,4 @@
-#include "CFrameWnd.h"
+#include "framework/qt/CFrameWnd.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -9,16 +9,16 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 
-#include "ActionCmdUI.h"
-#include "AfxWidget.h"
-#include "CControlBar.h"
-#include "CMenu.h"
-#include "CView.h"
-#include "CWinApp.h"
-#include "QtText.h"
-#include "Resource.h"
-#include "ResourceImages.h"
-#include "XKeyboard.h"
+#include "framework/qt/ActionCmdUI.h"
+#include "framework/qt/AfxWidget.h"
+#include "framework/qt/CControlBar.h"
+#include "framework/qt/CMenu.h"
+#include "framework/qt/CView.h"
+#include "framework/qt/CWinApp.h"
+#include "framework/qt/QtText.h"
+#include "framework/ResourceTables.h"
+#include "framework/qt/ResourceImages.h"
+#include "framework/qt/XKeyboard.h"
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 

@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "CWnd.h"
+#include "framework/qt/CWnd.h"
 
 class CControlBar;
 class CDocument;

@@ -1,11 +1,11 @@
-#include "CListBox.h"
+#include "framework/qt/CListBox.h"
 
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
 
-#include "AfxWidget.h"
-#include "QtText.h"
+#include "framework/qt/AfxWidget.h"
+#include "framework/qt/QtText.h"
 
 IMPLEMENT_DYNAMIC(CListBox, CWnd)
 

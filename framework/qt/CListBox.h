@@ -6,7 +6,7 @@
 // double-click in the list sends the parent WM_COMMAND with (LBN_DBLCLK << 16) | the
 // control's number; a click or a key only selects.
 
-#include "CWnd.h"
+#include "framework/qt/CWnd.h"
 
 class CListBox : public CWnd {
     DECLARE_DYNAMIC(CListBox)

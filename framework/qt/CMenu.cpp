@@ -1,4 +1,4 @@
-#include "CMenu.h"
+#include "framework/qt/CMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <vector>
 
-#include "CWnd.h"
-#include "QtText.h"
+#include "framework/qt/CWnd.h"
+#include "framework/qt/QtText.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "CString.h"
-#include "WinDefs.h"
+#include "framework/CString.h"
+#include "framework/WinDefs.h"
 
 class CWnd;
 class QMenu;

@@ -1,4 +1,4 @@
-#include "CRichEditCtrl.h"
+#include "framework/qt/CRichEditCtrl.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -7,9 +7,9 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "AfxWidget.h"
-#include "CEdit.h"
-#include "QtText.h"
+#include "framework/qt/AfxWidget.h"
+#include "framework/qt/CEdit.h"
+#include "framework/qt/QtText.h"
 
 IMPLEMENT_DYNAMIC(CRichEditCtrl, CWnd)
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "CWnd.h"
+#include "framework/qt/CWnd.h"
 
 using DWORD_PTR = std::uintptr_t;
 

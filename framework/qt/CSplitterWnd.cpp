@@ -1,9 +1,9 @@
-#include "CSplitterWnd.h"
+#include "framework/qt/CSplitterWnd.h"
 
 #include <QSplitter>
 
-#include "AfxWidget.h"
-#include "CFrameWnd.h"
+#include "framework/qt/AfxWidget.h"
+#include "framework/qt/CFrameWnd.h"
 
 IMPLEMENT_DYNAMIC(CSplitterWnd, CWnd)
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "CWnd.h"
+#include "framework/qt/CWnd.h"
 
 class QSplitter;
 

@@ -1,13 +1,13 @@
-#include "CView.h"
+#include "framework/qt/CView.h"
 
 #include <QListWidget>
 #include <QTreeWidget>
 
-#include "AfxWidget.h"
-#include "CFrameWnd.h"
-#include "CSplitterWnd.h"
-#include "MessageBox.h"
-#include "Resource.h"
+#include "framework/qt/AfxWidget.h"
+#include "framework/qt/CFrameWnd.h"
+#include "framework/qt/CSplitterWnd.h"
+#include "framework/MessageBox.h"
+#include "framework/ResourceTables.h"
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
 IMPLEMENT_DYNAMIC(CTreeView, CView)

@@ -13,8 +13,8 @@
 // cannot start a print job: the framework says "Could not start print job." and nothing is
 // printed.
 
-#include "CDocument.h"
-#include "CWnd.h"
+#include "framework/CDocument.h"
+#include "framework/qt/CWnd.h"
 
 struct CPrintInfo {
     BOOL m_bPreview = FALSE;

@@ -1,4 +1,4 @@
-#include "CWinApp.h"
+#include "framework/qt/CWinApp.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -6,14 +6,14 @@
 #include <QWidget>
 #include <unistd.h>
 
-#include "CFrameWnd.h"
-#include "CView.h"
-#include "CodePage.h"
-#include "MessageBox.h"
-#include "MessageBoxQt.h"
-#include "PrivateDir.h"
-#include "QtText.h"
-#include "Resource.h"
+#include "framework/qt/CFrameWnd.h"
+#include "framework/qt/CView.h"
+#include "framework/CodePage.h"
+#include "framework/MessageBox.h"
+#include "framework/qt/MessageBoxQt.h"
+#include "framework/PrivateDir.h"
+#include "framework/qt/QtText.h"
+#include "framework/ResourceTables.h"
 
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "CCmdTarget.h"
-#include "CDocument.h"
+#include "framework/CCmdTarget.h"
+#include "framework/CDocument.h"
 
 class CFrameWnd;
 class CWnd;

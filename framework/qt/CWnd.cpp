@@ -1,4 +1,4 @@
-#include "CWnd.h"
+#include "framework/qt/CWnd.h"
 
 #include <QAbstractScrollArea>
 #include <QFrame>
@@ -7,10 +7,10 @@
 #include <QWidget>
 #include <unordered_map>
 
-#include "AfxWidget.h"
-#include "CodePage.h"
-#include "MessageBox.h"
-#include "QtText.h"
+#include "framework/qt/AfxWidget.h"
+#include "framework/CodePage.h"
+#include "framework/MessageBox.h"
+#include "framework/qt/QtText.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 

@@ -18,9 +18,9 @@
 
 #include <functional>
 
-#include "CCmdTarget.h"
-#include "CString.h"
-#include "WinDefs.h"
+#include "framework/CCmdTarget.h"
+#include "framework/CString.h"
+#include "framework/WinDefs.h"
 
 class QEvent;
 class QObject;

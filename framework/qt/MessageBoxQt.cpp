@@ -1,11 +1,11 @@
-#include "MessageBoxQt.h"
+#include "framework/qt/MessageBoxQt.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QWidget>
 
-#include "CWnd.h"
-#include "QtText.h"
+#include "framework/qt/CWnd.h"
+#include "framework/qt/QtText.h"
 
 namespace {
 

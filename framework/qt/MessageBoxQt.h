@@ -1,7 +1,7 @@
 #pragma once
 // Real message boxes for the window program.
 
-#include "MessageBox.h"
+#include "framework/MessageBox.h"
 
 namespace afx {
 

@@ -3,8 +3,8 @@
 
 #include <QString>
 
-#include "CString.h"
-#include "CodePage.h"
+#include "framework/CString.h"
+#include "framework/CodePage.h"
 
 namespace afx {
 

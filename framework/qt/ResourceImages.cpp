@@ -1,4 +1,4 @@
-#include "ResourceImages.h"
+#include "framework/qt/ResourceImages.h"
 
 #include <QColor>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Resource.h"
+#include "framework/ResourceTables.h"
 
 class QColor;
 class QIcon;

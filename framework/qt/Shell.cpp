@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "framework/qt/Shell.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -11,12 +11,12 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "CWnd.h"
-#include "CFile.h"
-#include "CodePage.h"
-#include "MessageBox.h"
-#include "PrivateDir.h"
-#include "QtText.h"
+#include "framework/qt/CWnd.h"
+#include "framework/CFile.h"
+#include "framework/CodePage.h"
+#include "framework/MessageBox.h"
+#include "framework/PrivateDir.h"
+#include "framework/qt/QtText.h"
 
 namespace {
 

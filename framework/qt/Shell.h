@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "CString.h"
+#include "framework/CString.h"
 
 class CWnd;
 class QString;

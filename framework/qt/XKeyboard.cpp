@@ -1,7 +1,7 @@
 // The key locks and the keys' Latin letters, from the X keyboard extension. Xlib's headers
 // come last and stay in this file: their macros (KeyPress, None, Bool) clash with Qt's names.
 
-#include "XKeyboard.h"
+#include "framework/qt/XKeyboard.h"
 
 #include <QGuiApplication>
 #include <string>

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "CKorvalentApp.h"
-#include "CKorvalentDoc.h"
-#include "CKorvalentView.h"
-#include "CLeftView.h"
-#include "CMainFrame.h"
-#include "CodePage.h"
-#include "MessageBox.h"
-#include "QtText.h"
-#include "Resources.h"
-#include "Shell.h"
-#include "resource.h"
+#include "app/CKorvalentApp.h"
+#include "document/CKorvalentDoc.h"
+#include "textpane/CKorvalentView.h"
+#include "issue/CLeftView.h"
+#include "frame/CMainFrame.h"
+#include "framework/CodePage.h"
+#include "framework/MessageBox.h"
+#include "framework/qt/QtText.h"
+#include "res/ProgramResources.h"
+#include "framework/qt/Shell.h"
+#include "res/ResourceIds.h"
 
 class AppFixture : public ::testing::Test {
 protected:

@@ -21,9 +21,9 @@
 #include <unistd.h>
 
 #include "AppFixture.h"
-#include "IssueFolder.h"
-#include "ModalHelpers.h"
-#include "PrivateDir.h"
+#include "issue/IssueFolder.h"
+#include "tests/support/ModalHelpers.h"
+#include "framework/PrivateDir.h"
 
 // Qt texts in test messages.
 inline void PrintTo(const QString& s, std::ostream* os)

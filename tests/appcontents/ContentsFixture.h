@@ -26,7 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../app/AppFixture.h"
+#include "tests/app/AppFixture.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "PrivateDir.h"
+#include "framework/PrivateDir.h"
 
 int main(int argc, char** argv)
 {

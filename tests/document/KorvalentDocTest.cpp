@@ -1,4 +1,4 @@
-#include "CKorvalentDoc.h"
+#include "document/CKorvalentDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "AllocationHook.h"
-#include "CFile.h"
-#include "PrivateDir.h"
-#include "StringArray.h"
+#include "framework/CFile.h"
+#include "framework/PrivateDir.h"
+#include "framework/StringArray.h"
 #include "TestSupport.h"
 
 using docsupport::ProgramPath;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "AllocationHook.h"
-#include "CKorvalentDoc.h"
+#include "document/CKorvalentDoc.h"
 #include "ReferenceStripMarkup.h"
-#include "StringArray.h"
+#include "framework/StringArray.h"
 #include "TestSupport.h"
 
 using docsupport::RunStripMarkup;

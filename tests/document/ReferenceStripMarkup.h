@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "CString.h"
+#include "framework/CString.h"
 
 // Filters the raw lines in place and returns the store: the lines left non-empty, with the
 // four entities decoded.

@@ -6,10 +6,10 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "CKorvalentDoc.h"
-#include "CodePage.h"
-#include "PrivateDir.h"
-#include "StringArray.h"
+#include "document/CKorvalentDoc.h"
+#include "framework/CodePage.h"
+#include "framework/PrivateDir.h"
+#include "framework/StringArray.h"
 
 namespace docsupport {
 

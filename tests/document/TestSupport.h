@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CString.h"
-#include "MessageBox.h"
+#include "framework/CString.h"
+#include "framework/MessageBox.h"
 
 namespace docsupport {
 

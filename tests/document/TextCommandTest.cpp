@@ -10,9 +10,9 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "CKorvalentDoc.h"
-#include "CodePage.h"
-#include "RunProgram.h"
+#include "document/CKorvalentDoc.h"
+#include "framework/CodePage.h"
+#include "tests/support/RunProgram.h"
 #include "TestSupport.h"
 
 using docsupport::ReadFile;

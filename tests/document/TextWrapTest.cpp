@@ -1,12 +1,12 @@
-#include "TextWrap.h"
+#include "document/TextWrap.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "CFile.h"
-#include "StringArray.h"
+#include "framework/CFile.h"
+#include "framework/StringArray.h"
 #include "TestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "CFile.h"
+#include "framework/CFile.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "CArchive.h"
-#include "CodePage.h"
-#include "PrivateDir.h"
+#include "framework/CArchive.h"
+#include "framework/CodePage.h"
+#include "framework/PrivateDir.h"
 #include "TestSupport.h"
 
 using namespace std::string_view_literals;

@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "framework/CodePage.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "CDocument.h"
+#include "framework/CDocument.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "MessageBox.h"
-#include "Resource.h"
+#include "framework/MessageBox.h"
+#include "framework/ResourceTables.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;

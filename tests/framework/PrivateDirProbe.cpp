@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "CFile.h"
-#include "CodePage.h"
-#include "PrivateDir.h"
+#include "framework/CFile.h"
+#include "framework/CodePage.h"
+#include "framework/PrivateDir.h"
 
 int main(int argc, char** argv)
 {

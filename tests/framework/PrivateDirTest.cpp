@@ -1,4 +1,4 @@
-#include "PrivateDir.h"
+#include "framework/PrivateDir.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CFile.h"
-#include "CodePage.h"
+#include "framework/CFile.h"
+#include "framework/CodePage.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;

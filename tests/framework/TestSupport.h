@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CString.h"
+#include "framework/CString.h"
 
 // gtest prints a CString as its bytes, escaped, instead of as an object dump.
 inline void PrintTo(const CString& s, std::ostream* os)

@@ -1,8 +1,8 @@
-#include "ContentsPage.h"
+#include "issue/ContentsPage.h"
 
 #include <vector>
 
-#include "CodePage.h"
+#include "framework/CodePage.h"
 #include "IssueTestSupport.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "FileFind.h"
+#include "framework/FileFind.h"
 
 #include <vector>
 
-#include "CodePage.h"
+#include "framework/CodePage.h"
 #include "IssueTestSupport.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <spawn.h>
 #include <vector>
 
-#include "CodePage.h"
-#include "ContentsPage.h"
+#include "framework/CodePage.h"
+#include "issue/ContentsPage.h"
 #include "IssueTestSupport.h"
-#include "RunProgram.h"
+#include "tests/support/RunProgram.h"
 
 namespace {
 

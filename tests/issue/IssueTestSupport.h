@@ -24,8 +24,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CString.h"
-#include "PrivateDir.h"
+#include "framework/CString.h"
+#include "framework/PrivateDir.h"
 
 inline void PrintTo(const CString& s, std::ostream* os)
 {

@@ -1,4 +1,4 @@
-#include "SafeFile.h"
+#include "framework/SafeFile.h"
 
 #include <stdexcept>
 #include <sys/stat.h>

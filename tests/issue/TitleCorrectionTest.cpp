@@ -1,9 +1,9 @@
-#include "TitleCorrection.h"
+#include "issue/TitleCorrection.h"
 
 #include <vector>
 
-#include "CodePage.h"
-#include "ContentsPage.h"
+#include "framework/CodePage.h"
+#include "issue/ContentsPage.h"
 #include "IssueTestSupport.h"
 
 namespace {

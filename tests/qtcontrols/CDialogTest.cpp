@@ -1,4 +1,4 @@
-#include "CDialog.h"
+#include "framework/qt/CDialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "CEdit.h"
-#include "ModalHelpers.h"
+#include "framework/qt/CEdit.h"
+#include "tests/support/ModalHelpers.h"
 #include "QtTestSupport.h"
-#include "ResourceImages.h"
+#include "framework/qt/ResourceImages.h"
 #include "TestResources.h"
-#include "TestSupport.h"
+#include "tests/framework/TestSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CEdit.h"
+#include "framework/qt/CEdit.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "QtTestSupport.h"
-#include "TestSupport.h"
+#include "tests/framework/TestSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CListBox.h"
+#include "framework/qt/CListBox.h"
 
 #include <QListWidget>
 #include <QTest>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "QtTestSupport.h"
-#include "TestSupport.h"
+#include "tests/framework/TestSupport.h"
 
 namespace {
 

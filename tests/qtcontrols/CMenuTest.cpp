@@ -1,4 +1,4 @@
-#include "CMenu.h"
+#include "framework/qt/CMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ModalHelpers.h"
+#include "tests/support/ModalHelpers.h"
 #include "QtTestSupport.h"
 
 namespace {

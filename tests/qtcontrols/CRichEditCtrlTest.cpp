@@ -1,4 +1,4 @@
-#include "CRichEditCtrl.h"
+#include "framework/qt/CRichEditCtrl.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,11 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include "AfxWidget.h"
-#include "CMenu.h"
-#include "ModalHelpers.h"
+#include "framework/qt/AfxWidget.h"
+#include "framework/qt/CMenu.h"
+#include "tests/support/ModalHelpers.h"
 #include "QtTestSupport.h"
-#include "TestSupport.h"
+#include "tests/framework/TestSupport.h"
 
 namespace {
 

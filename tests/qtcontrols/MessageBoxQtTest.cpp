@@ -1,4 +1,4 @@
-#include "MessageBoxQt.h"
+#include "framework/qt/MessageBoxQt.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ModalHelpers.h"
+#include "tests/support/ModalHelpers.h"
 #include "QtTestSupport.h"
-#include "QtText.h"
-#include "Resource.h"
-#include "TestSupport.h"
+#include "framework/qt/QtText.h"
+#include "framework/ResourceTables.h"
+#include "tests/framework/TestSupport.h"
 
 namespace {
 

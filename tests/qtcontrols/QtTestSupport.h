@@ -9,9 +9,9 @@
 #include <ostream>
 #include <string_view>
 
-#include "CString.h"
-#include "CWnd.h"
-#include "CodePage.h"
+#include "framework/CString.h"
+#include "framework/qt/CWnd.h"
+#include "framework/CodePage.h"
 
 // The Windows-1251 bytes of a UTF-8 text that has a Windows-1251 form.
 inline CString W(std::string_view utf8)

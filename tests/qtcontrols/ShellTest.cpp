@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "framework/qt/Shell.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "MessageBox.h"
+#include "framework/MessageBox.h"
 #include "QtTestSupport.h"
-#include "TestSupport.h"
+#include "tests/framework/TestSupport.h"
 
 namespace {
 

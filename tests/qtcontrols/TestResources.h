@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Resource.h"
+#include "framework/ResourceTables.h"
 
 inline constexpr UINT kTitleDialog = 300;       // the title dialog's layout, font 11
 inline constexpr UINT kSmallTitleDialog = 301;  // the same at font 8

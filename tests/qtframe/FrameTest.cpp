@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "CControlBar.h"
-#include "CFrameWnd.h"
-#include "CSplitterWnd.h"
-#include "CView.h"
-#include "CWinApp.h"
-#include "Resource.h"
+#include "framework/qt/CControlBar.h"
+#include "framework/qt/CFrameWnd.h"
+#include "framework/qt/CSplitterWnd.h"
+#include "framework/qt/CView.h"
+#include "framework/qt/CWinApp.h"
+#include "framework/ResourceTables.h"
 
 namespace {
 

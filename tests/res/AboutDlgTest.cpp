@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "CAboutDlg.h"
-#include "Resource.h"
-#include "Resources.h"
+#include "res/CAboutDlg.h"
+#include "framework/ResourceTables.h"
+#include "res/ProgramResources.h"
 
 namespace {
 

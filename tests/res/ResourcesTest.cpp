@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "CodePage.h"
-#include "Resource.h"
-#include "Resources.h"
-#include "resource.h"
+#include "framework/CodePage.h"
+#include "framework/ResourceTables.h"
+#include "res/ProgramResources.h"
+#include "res/ResourceIds.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Version.h"
+#include "res/Version.h"
 
 namespace {
 

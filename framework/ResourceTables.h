@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "CString.h"
-#include "WinDefs.h"
+#include "framework/CString.h"
+#include "framework/WinDefs.h"
 
 struct StringResource {
     UINT nID;

@@ -4,7 +4,7 @@
 // templates IDD_ABOUTBOX and IDD_TITLE. The application registers them once at start-up:
 //     AfxSetResources(&res::ProgramResources());
 
-#include "Resource.h"
+#include "framework/ResourceTables.h"
 
 namespace res {
 

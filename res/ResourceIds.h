@@ -2,7 +2,7 @@
 // The program's resource and command numbers. The framework's standard numbers (ID_FILE_OPEN,
 // ID_APP_ABOUT, ID_HELP_INDEX, AFX_IDS_..., IDOK, ...) come from WinDefs.h.
 
-#include "WinDefs.h"
+#include "framework/WinDefs.h"
 
 inline constexpr UINT IDR_MAINFRAME = 128;   // menu, toolbar, accelerators, icon, document string
 inline constexpr UINT IDI_DOCUMENT = 129;    // the document icon; no code loads it

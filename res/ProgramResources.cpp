@@ -1,10 +1,10 @@
-#include "Resources.h"
+#include "res/ProgramResources.h"
 
 #include <string_view>
 
-#include "Artwork.h"
-#include "CodePage.h"
-#include "resource.h"
+#include "res/Artwork.h"
+#include "framework/CodePage.h"
+#include "res/ResourceIds.h"
 
 namespace res {
 
