@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,12 +69,13 @@ int WriteOut(std::string_view bytes)
 }
 
 // The printed text, gathered in memory until the load has succeeded: one anonymous mapping
-// with huge pages asked for, since the text of a large article would otherwise cost a page
-// fault for every 4 KB of it, and grown in place or moved by the system (mremap), never
-// copied. Room that the text does not take is never touched.
+// that grows with the text, with huge pages asked for once it is large, since the text of a
+// large article would otherwise cost a page fault for every 4 KB of it; grown in place or
+// moved by the system (mremap), never copied. Room that the text does not take is never
+// touched.
 class TextBuffer {
 public:
-    explicit TextBuffer(std::size_t nRoom) { Grow(std::max<std::size_t>(nRoom, 1)); }
+    TextBuffer() { Grow(1); }
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
     ~TextBuffer()
@@ -99,9 +99,12 @@ private:
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
     static constexpr std::size_t kPage = 64 * 1024;
 
+    // Grows by an eighth: moving the mapping copies nothing, and the address space that is
+    // asked for stays close to the text, so that a limit on it (ulimit -v) fails no article
+    // that fits.
     void Grow(std::size_t nNeeded)
     {
-        std::size_t nRoom = std::max(nNeeded, 2 * m_nRoom);
+        std::size_t nRoom = std::max(nNeeded, m_nRoom + m_nRoom / 8);
         // A small text keeps to small pages: a huge page would be cleared whole for it.
         const bool bHuge = nRoom >= 4 * kHugePage;
         const std::size_t nUnit = bHuge ? kHugePage : kPage;
@@ -121,17 +124,6 @@ private:
     std::size_t m_nSize = 0;
     std::size_t m_nRoom = 0;
 };
-
-// Room for the raw text of the file, when its size is at hand: one and a half times the size
-// and a little, since a line of one byte with its LF, which grows most, prints as three
-// bytes. The UTF-8 form may grow past it.
-std::size_t RoomFor(const std::string& strNativePath)
-{
-    struct stat st {};
-    if (::stat(strNativePath.c_str(), &st) != 0 || st.st_size <= 0)
-        return 0;
-    return static_cast<std::size_t>(st.st_size) / 2 * 3 + 16;
-}
 
 }  // namespace
 
@@ -177,7 +169,7 @@ int cli::RunText(Args args)
     // a failed load prints no text.
     std::optional<TextBuffer> text;
     try {
-        text.emplace(RoomFor(AfxNativePath(*path)));
+        text.emplace();
     } catch (const std::bad_alloc&) {
         PrintError(*file, "Out of memory");
         return 1;

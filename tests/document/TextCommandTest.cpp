@@ -190,6 +190,34 @@ TEST(TextCommandTest, PrintsATextThatOutgrowsItsFirstRoom)
     EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes printed, " << expected.size() << " expected";
 }
 
+// The text is gathered as it grows: under a limit on the address space that leaves room for
+// the text and a quarter more, an article of 64 MB prints whole (asking for one and a half
+// times the article up front failed here).
+TEST(TextCommandTest, PrintsALargeArticleUnderALimitOnTheAddressSpace)
+{
+#ifdef KORVALENT_SANITIZED
+    GTEST_SKIP() << "a sanitized program reserves far more address space than any such limit";
+#endif
+    if (!std::filesystem::exists("/usr/bin/prlimit"))
+        GTEST_SKIP() << "prlimit is not installed";
+    docsupport::TempDir dir;
+    constexpr std::size_t kSize = std::size_t{64} << 20;
+    const std::string line = "A line of text that stays as it is, 40.\n";
+    std::string bytes;
+    bytes.reserve(kSize + line.size());
+    while (bytes.size() < kSize)
+        bytes += line;
+    const std::string file = dir.Write("large.htm", bytes).string();
+    const std::size_t limit = kSize + kSize / 4 + (std::size_t{10} << 20);
+
+    const ProgramRun r = RunProgram("/usr/bin/prlimit", {"--as=" + std::to_string(limit), KORVALENT_CLI, "text", file},
+                                    dir.Path());
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == bytes) << r.out.size() << " bytes printed, " << bytes.size() << " expected";
+}
+
 TEST(TextCommandTest, WrongUsage)
 {
     docsupport::TempDir dir;
