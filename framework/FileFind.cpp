@@ -80,8 +80,9 @@ std::string SortKey(std::u16string_view units)
     return key;
 }
 
-// '*' matches any run, '?' one character. Backtracks only to the last '*', so the cost stays
-// proportional to the name's length for patterns with one '*'.
+// '*' matches any run, '?' one character; in the name both are characters like any other.
+// Backtracks only to the last '*', so the cost stays proportional to the name's length for
+// patterns with one '*'.
 bool Matches(std::u16string_view pattern, std::u16string_view name)
 {
     std::size_t p = 0;
@@ -89,12 +90,13 @@ bool Matches(std::u16string_view pattern, std::u16string_view name)
     std::size_t starP = std::u16string_view::npos;
     std::size_t starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
+        // The pattern's '*' first: a name's '*' must not pass for it.
+        if (p < pattern.size() && pattern[p] == u'*') {
             starP = p++;
             starN = n;
+        } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
         } else if (starP != std::u16string_view::npos) {
             p = starP + 1;
             n = ++starN;

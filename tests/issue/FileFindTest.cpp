@@ -16,7 +16,7 @@ protected:
     {
         for (const char* name : {"b.htm", "A.HTM", "a.htm", "Zeta.htm", "_x.htm", "10.htm", "2.htm", "Ёж.htm",
                                  "Мир.htm", "ёлка.htm", ".h.htm", "a.html", "a.htm.bak", "readme.txt", "日本.htm",
-                                 "日本.txt", "\xff.htm", "и\u0306.htm"})
+                                 "日本.txt", "\xff.htm", "и\u0306.htm", "*Новости.htm", "a?b.htm"})
             WriteBytes(m_dir / name, "");
         fs::create_directory(m_dir / "x.htm");
     }
@@ -44,8 +44,9 @@ TEST_F(FileFindFolder, ListsMatchingNamesInTheNtfsOrder)
     EXPECT_TRUE(result.bFolderRead);
     // Upper-case code points decide; "A.HTM" and "a.htm" are equal so, and their bytes decide.
     // The folder x.htm and the hidden .h.htm are taken; й written decomposed is composed.
-    EXPECT_EQ(Names(result), (std::vector<std::string>{".h.htm", "10.htm", "2.htm", "A.HTM", "a.htm", "b.htm", "x.htm",
-                                                       "Zeta.htm", "_x.htm", "Ёж.htm", "ёлка.htm", "й.htm", "Мир.htm"}));
+    EXPECT_EQ(Names(result), (std::vector<std::string>{"*Новости.htm", ".h.htm", "10.htm", "2.htm", "A.HTM", "a.htm",
+                                                       "a?b.htm", "b.htm", "x.htm", "Zeta.htm", "_x.htm", "Ёж.htm",
+                                                       "ёлка.htm", "й.htm", "Мир.htm"}));
     // 日本.htm and the name that is not UTF-8 have no Windows-1251 form; 日本.txt does not match.
     EXPECT_EQ(result.nUnmappable, 2);
 }
@@ -58,10 +59,14 @@ TEST_F(FileFindFolder, MatchesWildcardsWithoutRegardToLetterCase)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"capital extension", "*.HTM", {".h.htm", "10.htm", "2.htm", "A.HTM", "a.htm", "b.htm", "x.htm", "Zeta.htm",
-                                        "_x.htm", "Ёж.htm", "ёлка.htm", "й.htm", "Мир.htm"}},
+        {"capital extension", "*.HTM", {"*Новости.htm", ".h.htm", "10.htm", "2.htm", "A.HTM", "a.htm", "a?b.htm",
+                                        "b.htm", "x.htm", "Zeta.htm", "_x.htm", "Ёж.htm", "ёлка.htm", "й.htm",
+                                        "Мир.htm"}},
         {"? is one character, a Cyrillic letter too", "?.htm", {"2.htm", "A.HTM", "a.htm", "b.htm", "x.htm", "й.htm"}},
-        {"ASCII prefix", "a*", {"A.HTM", "a.htm", "a.htm.bak", "a.html"}},
+        {"ASCII prefix", "a*", {"A.HTM", "a.htm", "a.htm.bak", "a.html", "a?b.htm"}},
+        {"a name's * is matched by the pattern's *, not by itself", "*н*"_w1251, {"*Новости.htm"}},
+        {"a name's * is one character for ?", "?новости.htm"_w1251, {"*Новости.htm"}},
+        {"a name's ? is matched by the pattern's * and ?", "a*?b.htm", {"a?b.htm"}},
         {"Cyrillic prefix in the other case", "ё*"_w1251, {"Ёж.htm", "ёлка.htm"}},
         {"exact name", "ZETA.HTM", {"Zeta.htm"}},
         {"no match", "*.doc", {}},
