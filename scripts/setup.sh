@@ -42,6 +42,14 @@ ensure_packages() {
 build_packages=(ca-certificates cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev)
 # Only the tests and the benchmarks need these.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
+# The Debian package: dpkg-shlibdeps and dpkg-buildflags (dpkg-dev), and the guide's CHM
+# compiler chmcmd (fp-utils).
+package_packages=(dpkg-dev fp-utils)
+# What the installed program is checked with: the desktop's validators, lintian, man, and
+# the real window and the page in a browser (a virtual display, xdotool, the clipboard,
+# screenshots, xdg-utils' opener, headless Chromium).
+desktop_test_packages=(desktop-file-utils appstream lintian man-db imagemagick xclip
+                       xdg-utils chromium)
 
 configure_and_build() {
     cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Makes the Debian package from the build (cpack -G DEB), checks its control fields and its
+# file list (dpkg-deb -I, -c), unpacks it into a scratch root (dpkg -x) and runs both
+# programs from there, and has lintian report no error.
+# Usage: deb-package.sh BUILD-DIR
+set -u
+build=$1
+export LANG=C.UTF-8
+
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The package's own prefix is /usr, whatever this build would install to.
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" \
+        -D CPACK_PACKAGING_INSTALL_PREFIX=/usr >"$work/cpack.log" 2>&1; then
+    echo "FAIL: cpack failed"; cat "$work/cpack.log"; exit 1
+fi
+arch=$(dpkg --print-architecture)
+deb=$work/out/korvalent_1.0.0.1_$arch.deb
+if [ ! -f "$deb" ]; then
+    echo "FAIL: no $(basename "$deb")"; ls "$work/out"; exit 1
+fi
+echo "made $(basename "$deb")"
+status=0
+
+fail() { echo "FAIL: $*"; status=1; }
+
+# Control fields.
+dpkg-deb -I "$deb" >"$work/info"
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = korvalent ] || fail "Package is $(field Package)"
+[ "$(field Version)" = 1.0.0.1 ] || fail "Version is $(field Version)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture)"
+field Maintainer | grep -qE '^[^<]+ <[^@>]+@[^>]+>$' || fail "Maintainer is \"$(field Maintainer)\""
+depends=$(field Depends)
+for lib in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libx11-6; do
+    grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends does not name $lib (dpkg-shlibdeps): $depends"
+done
+grep -q 'prepare the web edition of a magazine issue' "$work/info" || fail "no English description"
+grep -q 'готовить веб-выпуск номера журнала' "$work/info" || fail "no Russian description"
+
+# File list.
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
+for want in /usr/bin/korvalent /usr/bin/korvalent-cli \
+        /usr/share/applications/korvalent.desktop \
+        /usr/share/metainfo/example.korvalent.Korvalent.metainfo.xml \
+        /usr/share/icons/hicolor/16x16/apps/korvalent.png \
+        /usr/share/icons/hicolor/32x32/apps/korvalent.png \
+        /usr/share/icons/hicolor/48x48/apps/korvalent.png \
+        /usr/share/icons/hicolor/128x128/apps/korvalent.png \
+        /usr/share/man/man1/korvalent.1.gz /usr/share/man/man1/korvalent-cli.1.gz \
+        /usr/share/doc/korvalent/copyright /usr/share/doc/korvalent/changelog.gz \
+        ${KORVALENT_EXPECT_FILES:-}; do
+    grep -qxF "$want" "$work/files" || fail "the package has no $want"
+done
+if grep -v '^/usr' "$work/files" | grep -qv '^/$'; then
+    fail "files outside /usr: $(grep -v '^/usr' "$work/files" | grep -v '^/$' | tr '\n' ' ')"
+fi
+
+# Unpacked into a scratch root, both programs run from there.
+dpkg -x "$deb" "$work/root"
+got=$("$work/root/usr/bin/korvalent-cli" --version) || fail "korvalent-cli --version failed"
+[ "$got" = "korvalent-cli 1.0.0.1" ] || fail "korvalent-cli --version printed \"$got\""
+got=$(DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$work/root/usr/bin/korvalent" --version) || fail "korvalent --version failed"
+[ "$got" = "korvalent 1.0.0.1" ] || fail "korvalent --version printed \"$got\""
+
+# lintian: no error (its warnings that stay are explained in the project's notes).
+if command -v lintian >/dev/null 2>&1; then
+    lintian --fail-on error --display-info "$deb" >"$work/lintian" 2>&1
+    lintian_status=$?
+    cat "$work/lintian"
+    [ $lintian_status -eq 0 ] || fail "lintian reports errors"
+else
+    echo "lintian is not installed: not run"
+fi
+[ $status -eq 0 ] && echo "PASS: the Debian package"
+exit $status
