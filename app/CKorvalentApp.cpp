@@ -1,16 +1,17 @@
 #include "app/CKorvalentApp.h"
 
-#include "res/CAboutDlg.h"
 #include "document/CKorvalentDoc.h"
-#include "issue/CLeftView.h"
 #include "frame/CMainFrame.h"
+#include "framework/qt/CCommandLineInfo.h"
+#include "framework/qt/CSingleDocTemplate.h"
+#include "issue/CLeftView.h"
+#include "res/CAboutDlg.h"
 #include "res/ResourceIds.h"
 
 const AFX_MSGMAP* CKorvalentApp::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
-        afxmsg::Command<&CKorvalentApp::OnAppAbout>(ID_APP_ABOUT),
-    };
+    static constexpr auto kEntries = afxmsg::Rows<CKorvalentApp>(
+        afxmsg::Command<&CKorvalentApp::OnAppAbout>(ID_APP_ABOUT));
     static constexpr AFX_MSGMAP kMap{&CWinApp::GetThisMessageMap, kEntries};
     return &kMap;
 }

@@ -10,7 +10,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 const AFX_MSGMAP* CMainFrame::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<CMainFrame>(
         afxmsg::Message<&CMainFrame::OnCreate>(WM_CREATE),
         afxmsg::Command<&CMainFrame::OnFileOpen>(ID_FILE_OPEN),
         afxmsg::Command<&CMainFrame::OnModeAuto>(ID_MODE_AUTO),
@@ -19,8 +19,7 @@ const AFX_MSGMAP* CMainFrame::GetThisMessageMap()
         afxmsg::UpdateCommand<&CMainFrame::OnUpdateModeCorrect>(ID_MODE_CORRECT),
         afxmsg::Command<&CMainFrame::OnViewAsHtml>(ID_VIEW_AS_HTML),
         afxmsg::UpdateCommand<&CMainFrame::OnUpdateModeCorrect>(ID_VIEW_AS_HTML),
-        afxmsg::Command<&CMainFrame::OnHelpIndex>(ID_HELP_INDEX),
-    };
+        afxmsg::Command<&CMainFrame::OnHelpIndex>(ID_HELP_INDEX));
     static constexpr AFX_MSGMAP kMap{&CFrameWnd::GetThisMessageMap, kEntries};
     return &kMap;
 }

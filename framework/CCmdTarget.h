@@ -13,15 +13,19 @@
 //
 //     const AFX_MSGMAP* CMainFrame::GetThisMessageMap()
 //     {
-//         static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+//         static constexpr auto kEntries = afxmsg::Rows<CMainFrame>(
 //             afxmsg::Message<&CMainFrame::OnCreate>(WM_CREATE),
 //             afxmsg::Command<&CMainFrame::OnFileOpen>(ID_FILE_OPEN),
-//             afxmsg::UpdateCommand<&CMainFrame::OnUpdateModeAuto>(ID_MODE_AUTO),
-//         };
+//             afxmsg::UpdateCommand<&CMainFrame::OnUpdateModeAuto>(ID_MODE_AUTO));
 //         static constexpr AFX_MSGMAP kMap{&CFrameWnd::GetThisMessageMap, kEntries};
 //         return &kMap;
 //     }
+//
+// Rows<CMainFrame> checks at compile time that every handler is a member of CMainFrame or
+// of one of its bases: a row copied from another class's table, whose handler would be
+// called on an object of the wrong class, does not compile.
 
+#include <array>
 #include <span>
 #include <type_traits>
 
@@ -114,32 +118,51 @@ LRESULT CallUpdate(CCmdTarget* pTarget, WPARAM, LPARAM lParam)
     return 0;
 }
 
+// A row whose handler is a member of class C, until Rows checks it against its table.
+template <class C>
+struct Row {
+    AFX_MSGMAP_ENTRY entry;
+};
+
 // A window message: WM_CREATE, WM_SIZE, WM_RBUTTONDOWN, ...
 template <auto Pm>
-constexpr AFX_MSGMAP_ENTRY Message(UINT nMessage)
+constexpr Row<ClassOf<Pm>> Message(UINT nMessage)
 {
-    return {nMessage, 0, 0, &CallMessage<Pm>};
+    return {{nMessage, 0, 0, &CallMessage<Pm>}};
 }
 
 // A command: a menu item, a toolbar button, an accelerator key, a button of a dialog.
 template <auto Pm>
-constexpr AFX_MSGMAP_ENTRY Command(UINT nID)
+constexpr Row<ClassOf<Pm>> Command(UINT nID)
 {
-    return {WM_COMMAND, CN_COMMAND, nID, &CallCommand<Pm>};
+    return {{WM_COMMAND, CN_COMMAND, nID, &CallCommand<Pm>}};
 }
 
 // A command's enabling handler: void OnUpdateX(CCmdUI*).
 template <auto Pm>
-constexpr AFX_MSGMAP_ENTRY UpdateCommand(UINT nID)
+constexpr Row<ClassOf<Pm>> UpdateCommand(UINT nID)
 {
-    return {WM_COMMAND, CN_UPDATE_COMMAND_UI, nID, &CallUpdate<Pm>};
+    return {{WM_COMMAND, CN_UPDATE_COMMAND_UI, nID, &CallUpdate<Pm>}};
 }
 
 // A notification of the child control nID, such as LBN_DBLCLK.
 template <auto Pm>
-constexpr AFX_MSGMAP_ENTRY Notify(UINT nCode, UINT nID)
+constexpr Row<ClassOf<Pm>> Notify(UINT nCode, UINT nID)
 {
-    return {WM_COMMAND, nCode, nID, &CallCommand<Pm>};
+    return {{WM_COMMAND, nCode, nID, &CallCommand<Pm>}};
+}
+
+// Whether a handler of class C may stand in the table of class T.
+template <class T, class C>
+inline constexpr bool kHandlerOf = std::is_base_of_v<C, T>;
+
+// The rows of class T's table, in their order.
+template <class T, class... C>
+constexpr std::array<AFX_MSGMAP_ENTRY, sizeof...(C)> Rows(Row<C>... rows)
+{
+    static_assert((kHandlerOf<T, C> && ...),
+                  "a message-map row names a handler of a class that is neither the map's class nor a base of it");
+    return {rows.entry...};
 }
 
 }  // namespace afxmsg
@@ -184,7 +207,8 @@ public:
     // answered; otherwise the command counts as enabled.
     BOOL DoUpdate(CCmdTarget* pTarget);
 
-    [[nodiscard]] bool IsEnabled() const { return m_bEnabled; }
+    // Whether the command may run: enabled unless a handler disabled it.
+    [[nodiscard]] bool IsEnabled() const { return !m_bEnableChanged || m_bEnabled; }
 
     UINT m_nID;
     bool m_bEnableChanged = false;

@@ -63,6 +63,19 @@ bool AfxHasString(UINT nID)
     return FindString(nID) != nullptr;
 }
 
+CString AfxLoadStringField(UINT nID, int nField)
+{
+    const StringResource* p = FindString(nID);
+    std::string_view rest = p ? p->text : std::string_view();
+    for (int i = 0; i < nField; ++i) {
+        const std::size_t nl = rest.find('\n');
+        if (nl == std::string_view::npos)
+            return CString();
+        rest.remove_prefix(nl + 1);
+    }
+    return CString(rest.substr(0, rest.find('\n')));
+}
+
 const MenuResource* AfxFindMenu(UINT nID)
 {
     return g_pResources ? FindById(g_pResources->menus, nID) : nullptr;

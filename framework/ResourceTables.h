@@ -118,6 +118,10 @@ void AfxSetResources(const ResourceSet* pResources);
 [[nodiscard]] CString AfxLoadString(UINT nID);
 // Whether the table (or the framework) has a string of that number.
 [[nodiscard]] bool AfxHasString(UINT nID);
+// Field nField (from 0) of string nID split at "\n": a command's prompt is field 0 and its
+// tooltip field 1; a document string's window title is field 0 and its document name
+// field 1. A string without "\n" is its own field 0; a field past the last is empty.
+[[nodiscard]] CString AfxLoadStringField(UINT nID, int nField);
 
 [[nodiscard]] const MenuResource* AfxFindMenu(UINT nID);
 [[nodiscard]] const AcceleratorResource* AfxFindAccelerators(UINT nID);

@@ -15,14 +15,13 @@ IMPLEMENT_DYNCREATE(CLeftView, CTreeView)
 
 const AFX_MSGMAP* CLeftView::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<CLeftView>(
         afxmsg::Message<&CLeftView::OnCreate>(WM_CREATE),
         afxmsg::Message<&CLeftView::OnSize>(WM_SIZE),
         afxmsg::Notify<&CLeftView::OnDblclkFileList>(LBN_DBLCLK, IDC_FILE_LIST),
         afxmsg::Command<&CLeftView::OnFilePrint>(ID_FILE_PRINT),
         afxmsg::Command<&CLeftView::OnFilePrint>(ID_FILE_PRINT_DIRECT),
-        afxmsg::Command<&CLeftView::OnFilePrintPreview>(ID_FILE_PRINT_PREVIEW),
-    };
+        afxmsg::Command<&CLeftView::OnFilePrintPreview>(ID_FILE_PRINT_PREVIEW));
     static constexpr AFX_MSGMAP kMap{&CTreeView::GetThisMessageMap, kEntries};
     return &kMap;
 }

@@ -5,11 +5,10 @@
 
 const AFX_MSGMAP* CArticleEdit::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<CArticleEdit>(
         afxmsg::Message<&CArticleEdit::OnCreate>(WM_CREATE),
         afxmsg::Message<&CArticleEdit::OnRButtonDown>(WM_RBUTTONDOWN),
-        afxmsg::Command<&CArticleEdit::OnCopySelection>(ID_COPY_SELECTION),
-    };
+        afxmsg::Command<&CArticleEdit::OnCopySelection>(ID_COPY_SELECTION));
     static constexpr AFX_MSGMAP kMap{&CRichEditCtrl::GetThisMessageMap, kEntries};
     return &kMap;
 }

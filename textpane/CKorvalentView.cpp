@@ -11,10 +11,9 @@ IMPLEMENT_DYNCREATE(CKorvalentView, CListView)
 
 const AFX_MSGMAP* CKorvalentView::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<CKorvalentView>(
         afxmsg::Message<&CKorvalentView::OnCreate>(WM_CREATE),
-        afxmsg::Message<&CKorvalentView::OnSize>(WM_SIZE),
-    };
+        afxmsg::Message<&CKorvalentView::OnSize>(WM_SIZE));
     static constexpr AFX_MSGMAP kMap{&CListView::GetThisMessageMap, kEntries};
     return &kMap;
 }

@@ -6,32 +6,18 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "framework/ResourceTables.h"
 #include "framework/qt/ActionCmdUI.h"
 #include "framework/qt/AfxWidget.h"
 #include "framework/qt/CFrameWnd.h"
+#include "framework/qt/DockAreas.h"
 #include "framework/qt/QtText.h"
-#include "framework/qt/XKeyboard.h"
-#include "framework/ResourceTables.h"
 #include "framework/qt/ResourceImages.h"
+#include "framework/qt/XKeyboard.h"
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
-
-namespace {
-
-// The tooltip: the text after the first "\n", up to a further "\n".
-CString TooltipOf(UINT nID)
-{
-    const CString text = AfxLoadString(nID);
-    const int first = text.Find('\n');
-    if (first < 0)
-        return CString();
-    const int second = text.Find('\n', first + 1);
-    return second < 0 ? text.Mid(first + 1) : text.Mid(first + 1, second - first - 1);
-}
-
-}  // namespace
 
 CControlBar::~CControlBar()
 {
@@ -43,16 +29,7 @@ void CControlBar::EnableDocking(DWORD dwDockStyle)
 {
     m_dwDockStyle = dwDockStyle;
     if (auto* pToolBar = qobject_cast<QToolBar*>(GetSafeHwnd())) {
-        Qt::ToolBarAreas areas;
-        if (dwDockStyle & CBRS_ALIGN_TOP)
-            areas |= Qt::TopToolBarArea;
-        if (dwDockStyle & CBRS_ALIGN_BOTTOM)
-            areas |= Qt::BottomToolBarArea;
-        if (dwDockStyle & CBRS_ALIGN_LEFT)
-            areas |= Qt::LeftToolBarArea;
-        if (dwDockStyle & CBRS_ALIGN_RIGHT)
-            areas |= Qt::RightToolBarArea;
-        pToolBar->setAllowedAreas(areas);
+        pToolBar->setAllowedAreas(afx::ToolBarAreasOf(dwDockStyle));
     }
 }
 
@@ -104,11 +81,11 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         QAction* pAction = pToolBar->addAction(nImage < images.size() ? images[nImage] : QIcon(), QString());
         ++nImage;
         pAction->setData(nID);
-        const QString tip = afx::ToQString(TooltipOf(nID));
+        const QString tip = afx::ToQString(AfxLoadStringField(nID, 1));
         pAction->setToolTip(tooltips ? tip : QString());
         pAction->setText(tip);
         if (flyby)
-            pAction->setStatusTip(afx::ToQString(CFrameWnd::GetPrompt(nID)));
+            pAction->setStatusTip(afx::ToQString(AfxLoadStringField(nID, 0)));
         CFrameWnd* pFrame = m_pDockSite;
         QObject::connect(pAction, &QAction::triggered, pAction, [pFrame, nID] { pFrame->ExecuteCommand(nID); });
         m_actions.push_back(pAction);

@@ -11,6 +11,7 @@
 
 #include "framework/qt/AfxWidget.h"
 #include "framework/qt/CEdit.h"
+#include "framework/qt/CWinApp.h"
 #include "framework/qt/QtText.h"
 #include "framework/ResourceTables.h"
 #include "framework/qt/ResourceImages.h"
@@ -19,10 +20,9 @@ IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 const AFX_MSGMAP* CDialog::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<CDialog>(
         afxmsg::Command<&CDialog::OnOK>(IDOK),
-        afxmsg::Command<&CDialog::OnCancel>(IDCANCEL),
-    };
+        afxmsg::Command<&CDialog::OnCancel>(IDCANCEL));
     static constexpr AFX_MSGMAP kMap{&CWnd::GetThisMessageMap, kEntries};
     return &kMap;
 }

@@ -9,24 +9,25 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 
+#include "framework/ResourceTables.h"
+#include "framework/qt/AcceleratorKeys.h"
 #include "framework/qt/ActionCmdUI.h"
 #include "framework/qt/AfxWidget.h"
 #include "framework/qt/CControlBar.h"
+#include "framework/qt/CDocTemplate.h"
 #include "framework/qt/CMenu.h"
 #include "framework/qt/CView.h"
 #include "framework/qt/CWinApp.h"
+#include "framework/qt/DockAreas.h"
 #include "framework/qt/QtText.h"
-#include "framework/ResourceTables.h"
 #include "framework/qt/ResourceImages.h"
-#include "framework/qt/XKeyboard.h"
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 
 const AFX_MSGMAP* CFrameWnd::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
-        afxmsg::Message<&CFrameWnd::OnCreate>(WM_CREATE),
-    };
+    static constexpr auto kEntries = afxmsg::Rows<CFrameWnd>(
+        afxmsg::Message<&CFrameWnd::OnCreate>(WM_CREATE));
     static constexpr AFX_MSGMAP kMap{&CWnd::GetThisMessageMap, kEntries};
     return &kMap;
 }
@@ -38,44 +39,7 @@ UINT CommandOf(const QAction* pAction)
     return pAction->data().toUInt();
 }
 
-Qt::Key QtKeyOf(WORD vk)
-{
-    switch (vk) {
-    case VK_BACK: return Qt::Key_Backspace;
-    case VK_RETURN: return Qt::Key_Return;
-    case VK_ESCAPE: return Qt::Key_Escape;
-    case VK_INSERT: return Qt::Key_Insert;
-    case VK_DELETE: return Qt::Key_Delete;
-    default: break;
-    }
-    if (vk >= VK_F1 && vk < VK_F1 + 24)
-        return static_cast<Qt::Key>(Qt::Key_F1 + (vk - VK_F1));
-    // Letters and digits: Qt's key codes are their upper-case ASCII codes too.
-    return static_cast<Qt::Key>(vk);
-}
-
-Qt::KeyboardModifiers QtModifiersOf(BYTE fVirt)
-{
-    Qt::KeyboardModifiers mods;
-    if (fVirt & FCONTROL)
-        mods |= Qt::ControlModifier;
-    if (fVirt & FSHIFT)
-        mods |= Qt::ShiftModifier;
-    if (fVirt & FALT)
-        mods |= Qt::AltModifier;
-    return mods;
-}
-
 }  // namespace
-
-void afx::UpdateActionEnabled(QAction* pAction, UINT nID, CCmdTarget* pTarget)
-{
-    CCmdUI ui(nID);
-    ui.DoUpdate(pTarget);
-    const bool enabled = !ui.m_bEnableChanged || ui.m_bEnabled;
-    if (pAction->isEnabled() != enabled)
-        pAction->setEnabled(enabled);
-}
 
 // The main window: status tips become the status bar's prompt.
 class AfxFrameWidget : public AfxWidget<QMainWindow> {
@@ -147,10 +111,6 @@ CFrameWnd::~CFrameWnd()
 {
     if (m_pFilter)
         qApp->removeEventFilter(m_pFilter.get());
-    if (AfxGetMainWnd() == this)
-        AfxSetMainWnd(nullptr);
-    if (CWinApp* pApp = AfxGetApp(); pApp && pApp->m_pMainWnd == this)
-        pApp->m_pMainWnd = nullptr;
 }
 
 QWidget* CFrameWnd::CreateWidget(const CREATESTRUCT&, QWidget* pParent)
@@ -169,9 +129,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
 {
     m_nIDResource = nIDResource;
     m_pCreateContext = pContext;
-    const CString docString = AfxLoadString(nIDResource);
-    const int nl = docString.Find('\n');
-    const CString title = nl < 0 ? docString : docString.Left(nl);
+    const CString title = AfxLoadStringField(nIDResource, CDocTemplate::windowTitle);
     const BOOL ok = Create(nullptr, title.GetString(), dwDefaultStyle, CRect(0, 0, 640, 480), pParentWnd, 0, pContext);
     m_pCreateContext = nullptr;
     return ok;
@@ -226,7 +184,7 @@ void CFrameWnd::BuildMenu()
     auto makeAction = [this](const MenuItemResource& item, QObject* pParent) {
         auto* pAction = new QAction(afx::ToQString(CString(item.text)), pParent);
         pAction->setData(item.nID);
-        pAction->setStatusTip(afx::ToQString(GetPrompt(item.nID)));
+        pAction->setStatusTip(afx::ToQString(AfxLoadStringField(item.nID, 0)));
         QObject::connect(pAction, &QAction::triggered, pAction, [this, pAction] { ExecuteCommand(CommandOf(pAction)); });
         return pAction;
     };
@@ -251,13 +209,6 @@ void CFrameWnd::BuildMenu()
         });
         QObject::connect(pPopup, &QMenu::aboutToHide, pPopup, [this] { SetMessageText(CString()); });
     }
-}
-
-CString CFrameWnd::GetPrompt(UINT nID)
-{
-    const CString text = AfxLoadString(nID);
-    const int nl = text.Find('\n');
-    return nl < 0 ? text : text.Left(nl);
 }
 
 void CFrameWnd::SetActiveView(CView* pViewNew)
@@ -292,9 +243,7 @@ CDocument* CFrameWnd::GetActiveDocument() const
 
 void CFrameWnd::OnUpdateFrameTitle()
 {
-    const CString docString = AfxLoadString(m_nIDResource);
-    const int nl = docString.Find('\n');
-    CString title = nl < 0 ? docString : docString.Left(nl);
+    CString title = AfxLoadStringField(m_nIDResource, CDocTemplate::windowTitle);
     if (title.IsEmpty())
         title = AfxLoadString(AFX_IDS_APP_TITLE);
     if (CDocument* pDoc = GetActiveDocument())
@@ -344,17 +293,8 @@ void CFrameWnd::ActivateFrame(int nCmdShow)
 
 void CFrameWnd::EnableDocking(DWORD dwDockStyle)
 {
-    Qt::DockWidgetAreas areas;
-    if (dwDockStyle & CBRS_ALIGN_TOP)
-        areas |= Qt::TopDockWidgetArea;
-    if (dwDockStyle & CBRS_ALIGN_BOTTOM)
-        areas |= Qt::BottomDockWidgetArea;
-    if (dwDockStyle & CBRS_ALIGN_LEFT)
-        areas |= Qt::LeftDockWidgetArea;
-    if (dwDockStyle & CBRS_ALIGN_RIGHT)
-        areas |= Qt::RightDockWidgetArea;
     GetMainWindow()->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
-    GetSafeHwnd()->setProperty("afxDockAreas", static_cast<int>(areas));
+    GetSafeHwnd()->setProperty("afxDockAreas", static_cast<int>(afx::ToolBarAreasOf(dwDockStyle)));
 }
 
 void CFrameWnd::AddControlBar(CControlBar* pBar)
@@ -382,7 +322,7 @@ bool CFrameWnd::IsCommandEnabled(UINT nID)
 {
     CCmdUI ui(nID);
     ui.DoUpdate(this);
-    return !ui.m_bEnableChanged || ui.m_bEnabled;
+    return ui.IsEnabled();
 }
 
 bool CFrameWnd::ExecuteCommand(UINT nID)
@@ -422,29 +362,7 @@ bool CFrameWnd::HandleAcceleratorKey(QObject* pTarget, QEvent* pEvent)
     if (!pWidget || !pWindow || pWidget->window() != pWindow)
         return false;
 
-    auto* pKey = static_cast<QKeyEvent*>(pEvent);
-    const Qt::KeyboardModifiers mods =
-        pKey->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-    const int key = pKey->key() == Qt::Key_Backtab ? Qt::Key_Tab : pKey->key();
-
-    auto find = [&](int nKey) -> UINT {
-        if (const AcceleratorResource* pTable = AfxFindAccelerators(m_nIDResource)) {
-            for (const AcceleratorEntry& entry : pTable->entries) {
-                if (QtKeyOf(entry.key) == nKey && QtModifiersOf(entry.fVirt) == mods)
-                    return entry.cmd;
-            }
-        }
-        return 0;
-    };
-    UINT nCmd = find(key);
-    // With another layout active (Cyrillic), the same key reports another letter.
-    if (!nCmd && (mods & (Qt::ControlModifier | Qt::AltModifier)) && pKey->nativeScanCode() != 0) {
-        if (const int latin = AfxLatinKeyOfScanCode(pKey->nativeScanCode()); latin && latin != key)
-            nCmd = find(latin);
-    }
-    // F1 asks for help, whether or not the table has it.
-    if (!nCmd && key == Qt::Key_F1 && mods == Qt::NoModifier)
-        nCmd = ID_HELP;
+    const UINT nCmd = afx::TranslateAccelerator(m_nIDResource, *static_cast<QKeyEvent*>(pEvent));
     if (!nCmd)
         return false;
 
@@ -475,13 +393,6 @@ void CFrameWnd::DockControlBar(CControlBar* pBar, UINT, const CRect*)
     auto* pToolBar = dynamic_cast<CToolBar*>(pBar);
     if (!pToolBar || !pToolBar->GetSafeHwnd())
         return;
-    Qt::ToolBarArea area = Qt::TopToolBarArea;
-    const DWORD style = pToolBar->GetStyle();
-    if (style & CBRS_ALIGN_BOTTOM)
-        area = Qt::BottomToolBarArea;
-    else if (style & CBRS_ALIGN_LEFT)
-        area = Qt::LeftToolBarArea;
-    else if (style & CBRS_ALIGN_RIGHT)
-        area = Qt::RightToolBarArea;
-    GetMainWindow()->addToolBar(area, static_cast<QToolBar*>(pToolBar->GetSafeHwnd()));
+    GetMainWindow()->addToolBar(afx::ToolBarAreaOf(pToolBar->GetStyle()),
+                                static_cast<QToolBar*>(pToolBar->GetSafeHwnd()));
 }

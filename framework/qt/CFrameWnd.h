@@ -17,7 +17,8 @@
 // bar is never greyed, but the enabling handler still decides whether it runs.
 //
 // The frame's accelerator table is translated before the focused control sees the key: a
-// key of the table becomes its command, whether or not a map handles the command.
+// key of the table becomes its command, whether or not a map handles the command
+// (AcceleratorKeys.h says how a key matches).
 
 #include <memory>
 #include <vector>
@@ -91,9 +92,6 @@ public:
     // For the framework's bars.
     void AddControlBar(CControlBar* pBar);
     void RemoveControlBar(CControlBar* pBar);
-
-    // A status-bar prompt of a command (the text before the first "\n" of its string).
-    static CString GetPrompt(UINT nID);
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* pParent) override;

@@ -15,11 +15,10 @@ IMPLEMENT_DYNAMIC(CListView, CView)
 
 const AFX_MSGMAP* CView::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<CView>(
         afxmsg::Message<&CView::OnCreate>(WM_CREATE),
         afxmsg::Command<&CView::OnNextPane>(ID_NEXT_PANE),
-        afxmsg::Command<&CView::OnPrevPane>(ID_PREV_PANE),
-    };
+        afxmsg::Command<&CView::OnPrevPane>(ID_PREV_PANE));
     static constexpr AFX_MSGMAP kMap{&CWnd::GetThisMessageMap, kEntries};
     return &kMap;
 }

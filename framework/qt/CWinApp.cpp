@@ -6,17 +6,16 @@
 #include <QWidget>
 #include <unistd.h>
 
-#include "framework/qt/CFrameWnd.h"
-#include "framework/qt/CView.h"
 #include "framework/CodePage.h"
 #include "framework/MessageBox.h"
-#include "framework/qt/MessageBoxQt.h"
 #include "framework/PrivateDir.h"
-#include "framework/qt/QtText.h"
 #include "framework/ResourceTables.h"
+#include "framework/qt/CCommandLineInfo.h"
+#include "framework/qt/CDocTemplate.h"
+#include "framework/qt/CFrameWnd.h"
+#include "framework/qt/MessageBoxQt.h"
+#include "framework/qt/QtText.h"
 
-IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
-IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 namespace {
@@ -28,6 +27,11 @@ CWinApp* g_pApp = nullptr;
 CWinApp* AfxGetApp()
 {
     return g_pApp;
+}
+
+CWnd* AfxGetMainWnd()
+{
+    return g_pApp ? g_pApp->m_pMainWnd : nullptr;
 }
 
 void AfxEnableControlContainer()
@@ -51,134 +55,6 @@ CString AfxFullPath(const CString& strPath)
     if (!dir)
         return strPath;
     return *dir + (dir->view().ends_with('/') ? "" : "/") + strPath;
-}
-
-CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
-                           const CRuntimeClass* pViewClass)
-    : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass)
-{
-}
-
-CString CDocTemplate::GetDocString(DocStringIndex index) const
-{
-    CString rest = AfxLoadString(m_nIDResource);
-    for (int i = 0; i < index; ++i) {
-        const int nl = rest.Find('\n');
-        if (nl < 0)
-            return CString();
-        rest = rest.Mid(nl + 1);
-    }
-    const int nl = rest.Find('\n');
-    return nl < 0 ? rest : rest.Left(nl);
-}
-
-// The frame is not destroyed here: the template goes with the application object, at
-// process exit, when the window system may be gone. AfxWinMain destroys a frame that is
-// left while Qt still runs.
-CSingleDocTemplate::~CSingleDocTemplate() = default;
-
-void CSingleDocTemplate::SetDefaultTitle(CDocument* pDoc)
-{
-    CString title = GetDocString(docName);
-    if (title.IsEmpty())
-        title = AfxLoadString(AFX_IDS_UNTITLED);
-    pDoc->SetTitle(title);
-}
-
-CFrameWnd* CSingleDocTemplate::CreateNewFrame(CDocument* pDoc)
-{
-    auto* pFrame = dynamic_cast<CFrameWnd*>(m_pFrameClass->CreateObject());
-    if (!pFrame)
-        return nullptr;
-    CCreateContext context;
-    context.m_pCurrentDoc = pDoc;
-    context.m_pNewViewClass = m_pViewClass;
-    context.m_pNewDocTemplate = this;
-    if (!pFrame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW, nullptr, &context)) {
-        delete pFrame;
-        return nullptr;
-    }
-    return pFrame;
-}
-
-CDocument* CSingleDocTemplate::OpenDocumentFile(const CString* pPathName, BOOL bMakeVisible)
-{
-    bool bCreatedDoc = false;
-    if (!m_pOnlyDoc) {
-        auto* pDoc = dynamic_cast<CDocument*>(m_pDocClass->CreateObject());
-        if (!pDoc) {
-            AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC, MB_ICONWARNING);
-            return nullptr;
-        }
-        m_pOnlyDoc.reset(pDoc);
-        bCreatedDoc = true;
-    }
-    CDocument* pDoc = m_pOnlyDoc.get();
-
-    bool bCreatedFrame = false;
-    if (!m_pFrame || !m_pFrame->GetSafeHwnd()) {
-        m_pFrame = CreateNewFrame(pDoc);
-        if (!m_pFrame) {
-            AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC, MB_ICONWARNING);
-            if (bCreatedDoc)
-                m_pOnlyDoc.reset();
-            return nullptr;
-        }
-        bCreatedFrame = true;
-        QObject::connect(m_pFrame->GetSafeHwnd(), &QObject::destroyed, m_pFrame->GetSafeHwnd(),
-                         [this] { m_pFrame = nullptr; });
-    }
-
-    auto discardNewFrame = [&] {
-        if (bCreatedFrame && m_pFrame) {
-            m_pFrame->DestroyWindow();
-            m_pFrame = nullptr;
-        }
-    };
-
-    if (!pPathName) {
-        SetDefaultTitle(pDoc);
-        if (!pDoc->OnNewDocument()) {
-            discardNewFrame();
-            return nullptr;
-        }
-    } else {
-        switch (AfxOpenDocumentFile(*pDoc, *pPathName)) {
-        case OpenOutcome::AlreadyOpen:
-            m_pFrame->ActivateFrame();
-            return pDoc;
-        case OpenOutcome::Failed:
-            discardNewFrame();
-            if (m_pFrame)
-                m_pFrame->OnUpdateFrameTitle();
-            return nullptr;
-        case OpenOutcome::Opened:
-            break;
-        }
-    }
-
-    if (bCreatedFrame) {
-        AfxSetMainWnd(m_pFrame);
-        if (CWinApp* pApp = AfxGetApp())
-            pApp->m_pMainWnd = m_pFrame;
-    }
-    m_pFrame->InitialUpdateFrame(pDoc, bMakeVisible);
-    return pDoc;
-}
-
-void CCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL)
-{
-    if (bFlag || m_nShellCommand == FileOpen || m_bFileNameInvalid)
-        return;  // switches are not the program's; further parameters are ignored
-    if (std::optional<CString> name = codepage::FromUtf8(pszParam)) {
-        m_strFileName = *name;
-        m_nShellCommand = FileOpen;
-    } else {
-        // Kept for the message only: readable, with references for what has no form.
-        m_bFileNameInvalid = true;
-        m_strFileName = codepage::FromUtf8(pszParam, codepage::Unmappable::NumericReference)
-                            .value_or(CString("(a name that is not UTF-8)"));
-    }
 }
 
 CWinApp::CWinApp(const char* lpszAppName) : m_pszAppName(lpszAppName)

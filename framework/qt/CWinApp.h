@@ -4,75 +4,19 @@
 // returned FALSE, and returns the exit code (0 after the main window was closed, 1 when
 // InitInstance failed: a start that did not happen must not look like success).
 //
-// The document template, the new-file operation and the command line live here too.
+// The document template is in CDocTemplate.h and CSingleDocTemplate.h, the command line in
+// CCommandLineInfo.h.
 
 #include <memory>
 #include <vector>
 
 #include "framework/CCmdTarget.h"
-#include "framework/CDocument.h"
+#include "framework/CString.h"
 
-class CFrameWnd;
+class CCommandLineInfo;
+class CDocTemplate;
+class CDocument;
 class CWnd;
-class CView;
-
-class CDocTemplate : public CCmdTarget {
-    DECLARE_DYNAMIC(CDocTemplate)
-public:
-    // nIDResource: the frame's menu, accelerators, icon and the document string.
-    CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
-                 const CRuntimeClass* pViewClass);
-
-    enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
-    [[nodiscard]] CString GetDocString(DocStringIndex index) const;
-
-    // Opens a file (a full path), or makes a new document when pPathName is null. Null when
-    // nothing was opened.
-    virtual CDocument* OpenDocumentFile(const CString* pPathName, BOOL bMakeVisible = TRUE) = 0;
-
-    [[nodiscard]] UINT GetResourceID() const { return m_nIDResource; }
-
-protected:
-    UINT m_nIDResource;
-    const CRuntimeClass* m_pDocClass;
-    const CRuntimeClass* m_pFrameClass;
-    const CRuntimeClass* m_pViewClass;
-};
-
-// The template of a program with one document and one frame at a time.
-class CSingleDocTemplate : public CDocTemplate {
-    DECLARE_DYNAMIC(CSingleDocTemplate)
-public:
-    using CDocTemplate::CDocTemplate;
-    ~CSingleDocTemplate() override;
-
-    // The same file as the open document: only activates the frame. Any other path: loads
-    // it into the one document, then sends every view its initial update. A failure is
-    // reported; a frame made for this call is destroyed unseen.
-    CDocument* OpenDocumentFile(const CString* pPathName, BOOL bMakeVisible = TRUE) override;
-
-    [[nodiscard]] CDocument* GetDocument() const { return m_pOnlyDoc.get(); }
-    [[nodiscard]] CFrameWnd* GetFrame() const { return m_pFrame; }
-
-private:
-    CFrameWnd* CreateNewFrame(CDocument* pDoc);
-    void SetDefaultTitle(CDocument* pDoc);
-
-    std::unique_ptr<CDocument> m_pOnlyDoc;
-    CFrameWnd* m_pFrame = nullptr;
-};
-
-class CCommandLineInfo {
-public:
-    enum { FileNew, FileOpen, FileNothing };
-    virtual ~CCommandLineInfo() = default;
-    // One argument: a switch (it began with "-", which is taken off) or a parameter.
-    virtual void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast);
-
-    int m_nShellCommand = FileNew;
-    CString m_strFileName;
-    bool m_bFileNameInvalid = false;  // the first parameter has no Windows-1251 form
-};
 
 class CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)
@@ -89,6 +33,7 @@ public:
     // Called when the event loop has nothing to do: updates the main frame's bars.
     virtual BOOL OnIdle(LONG lCount);
 
+    // The application takes the template over.
     void AddDocTemplate(CDocTemplate* pTemplate);
     [[nodiscard]] CDocTemplate* GetDocTemplate() const { return m_templates.empty() ? nullptr : m_templates.front().get(); }
     // Opens the file (made a full path first) into the document of the first template.
@@ -105,6 +50,8 @@ public:
 
     [[nodiscard]] CString GetAppTitle() const;
 
+    // The main window: the frame that the document template made. A window that
+    // goes clears it (CWnd), so it never points at a window that is gone.
     CWnd* m_pMainWnd = nullptr;
     int m_argc = 0;
     char** m_argv = nullptr;
@@ -115,6 +62,8 @@ private:
 };
 
 [[nodiscard]] CWinApp* AfxGetApp();
+// The application's main window (m_pMainWnd); null without an application or a window.
+[[nodiscard]] CWnd* AfxGetMainWnd();
 
 // The framework's start-up helpers that the program calls; neither has anything to do here.
 void AfxEnableControlContainer();

@@ -6,17 +6,17 @@
 #include <QResizeEvent>
 #include <QWidget>
 #include <unordered_map>
+#include <utility>
 
-#include "framework/qt/AfxWidget.h"
 #include "framework/CodePage.h"
 #include "framework/MessageBox.h"
+#include "framework/qt/AfxWidget.h"
+#include "framework/qt/CWinApp.h"
 #include "framework/qt/QtText.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
 namespace {
-
-CWnd* g_pMainWnd = nullptr;
 
 // Never destroyed: windows may still go after static destruction has begun.
 std::unordered_map<const QWidget*, CWnd*>& WidgetMap()
@@ -27,21 +27,11 @@ std::unordered_map<const QWidget*, CWnd*>& WidgetMap()
 
 }  // namespace
 
-CWnd* AfxGetMainWnd()
-{
-    return g_pMainWnd;
-}
-
-void AfxSetMainWnd(CWnd* pWnd)
-{
-    g_pMainWnd = pWnd;
-}
-
 CWnd::CWnd() = default;
 
 CWnd::~CWnd()
 {
-    Detach();
+    TearDown(Ending::object);
 }
 
 CWnd* CWnd::FromHandle(const QWidget* pWidget)
@@ -71,28 +61,22 @@ void CWnd::Attach(QWidget* pWidget, UINT nID)
     // this object; other connections to the signal (a template's, say) stay.
     QObject::connect(pWidget, &QObject::destroyed, pWidget, [this, pWidget] {
         if (FromHandle(pWidget) == this)
-            OnWidgetDestroyed();
+            TearDown(Ending::widgetGone);
     });
 }
 
-void CWnd::Detach()
+void CWnd::TearDown(Ending ending)
 {
-    if (!m_pWidget)
+    if (CWinApp* pApp = AfxGetApp(); pApp && pApp->m_pMainWnd == this)
+        pApp->m_pMainWnd = nullptr;
+    QWidget* pWidget = std::exchange(m_pWidget, nullptr);
+    if (!pWidget)
         return;
-    WidgetMap().erase(m_pWidget);
-    QWidget* pWidget = m_pWidget;
-    m_pWidget = nullptr;
-    // Off the map, the widget's destruction no longer reaches this object (see Attach).
-    delete pWidget;
-}
-
-void CWnd::OnWidgetDestroyed()
-{
-    if (g_pMainWnd == this)
-        g_pMainWnd = nullptr;
-    WidgetMap().erase(m_pWidget);
-    m_pWidget = nullptr;
-    PostNcDestroy();
+    WidgetMap().erase(pWidget);
+    if (ending != Ending::widgetGone)
+        delete pWidget;
+    if (ending != Ending::object)
+        PostNcDestroy();
 }
 
 void CWnd::PostNcDestroy()
@@ -141,7 +125,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const char* lpszClassName, const char* lpsz
     ApplyStyle(cs);
 
     if (WindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-        Detach();  // the object stays its creator's
+        TearDown(Ending::object);  // the object stays its creator's
         return FALSE;
     }
     // Child windows show as their style says; top-level windows when they are told to.
@@ -181,11 +165,7 @@ BOOL CWnd::DestroyWindow()
 {
     if (!m_pWidget)
         return FALSE;
-    QWidget* pWidget = m_pWidget;
-    WidgetMap().erase(pWidget);
-    m_pWidget = nullptr;
-    delete pWidget;
-    PostNcDestroy();
+    TearDown(Ending::destroyCall);
     return TRUE;
 }
 

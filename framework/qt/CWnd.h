@@ -14,7 +14,8 @@
 // scroll bars, read-only, ...). The CWnd object and its widget live together: destroying
 // the object destroys the widget, and a widget destroyed by its parent leaves the object
 // without a window (GetSafeHwnd() null). Views and frames delete their objects with their
-// windows (m_bAutoDelete).
+// windows (m_bAutoDelete). However the window goes (DestroyWindow, its widget destroyed by
+// Qt, the object destroyed, a Create that fails), it goes through one path, TearDown.
 
 #include <functional>
 
@@ -41,10 +42,6 @@ struct CCreateContext {
     CFrameWnd* m_pCurrentFrame = nullptr;
 };
 
-// The main window of the application (null before there is one).
-[[nodiscard]] CWnd* AfxGetMainWnd();
-void AfxSetMainWnd(CWnd* pWnd);
-
 class CWnd : public CCmdTarget {
     DECLARE_DYNAMIC(CWnd)
 public:
@@ -61,6 +58,7 @@ public:
                           const CRect& rect, CWnd* pParentWnd, UINT nID, CCreateContext* pContext = nullptr);
     // Called by Create() with the creation parameters; may change them. TRUE to go on.
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // Destroys the widget, then calls PostNcDestroy. FALSE when there is no window.
     virtual BOOL DestroyWindow();
 
     [[nodiscard]] QWidget* GetSafeHwnd() const { return m_pWidget; }
@@ -126,19 +124,27 @@ protected:
     LRESULT Default();
     // WM_COMMAND: a command (code CN_COMMAND) or a child's notification, through OnCmdMsg.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
-    // Called after the window is gone; views and frames delete themselves here.
+    // Called after the window is gone (DestroyWindow, or the widget destroyed by Qt), not
+    // when the object is destroyed first; views and frames delete themselves here.
     virtual void PostNcDestroy();
 
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnSize(UINT nType, int cx, int cy);
     void OnRButtonDown(UINT nFlags, CPoint point);
 
-    void Detach();
-
     bool m_bAutoDelete = false;
 
 private:
-    void OnWidgetDestroyed();
+    // Who ends the window.
+    enum class Ending {
+        object,        // the object is destroyed, or its Create failed: it stays its owner's
+        destroyCall,   // DestroyWindow
+        widgetGone,    // Qt is destroying the widget (its parent went, or it was closed)
+    };
+    // The one tear-down path: the object stops being the main window, the widget leaves the
+    // widget map (so its destruction no longer reaches this object) and is deleted unless
+    // Qt is already destroying it; PostNcDestroy follows unless the object itself is going.
+    void TearDown(Ending ending);
 
     QWidget* m_pWidget = nullptr;
     UINT m_nID = 0;

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "framework/qt/CWinApp.h"
 #include "framework/qt/CWnd.h"
 #include "framework/qt/QtText.h"
 

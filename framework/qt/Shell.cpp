@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "framework/qt/CWinApp.h"
 #include "framework/qt/CWnd.h"
 #include "framework/CFile.h"
 #include "framework/CodePage.h"

@@ -28,12 +28,11 @@ protected:
 
 const AFX_MSGMAP* CBaseTarget::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<CBaseTarget>(
         afxmsg::Command<&CBaseTarget::OnBaseOnly>(ID_BASE_ONLY),
         afxmsg::UpdateCommand<&CBaseTarget::OnUpdateBaseOnly>(ID_BASE_ONLY),
         afxmsg::Command<&CBaseTarget::OnSharedInBase>(ID_SHARED),
-        afxmsg::Message<&CBaseTarget::OnSizeInBase>(WM_SIZE),
-    };
+        afxmsg::Message<&CBaseTarget::OnSizeInBase>(WM_SIZE));
     static constexpr AFX_MSGMAP kMap{&CCmdTarget::GetThisMessageMap, kEntries};
     return &kMap;
 }
@@ -82,18 +81,23 @@ protected:
 
 const AFX_MSGMAP* CDerivedTarget::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<CDerivedTarget>(
         afxmsg::Message<&CDerivedTarget::OnCreate>(WM_CREATE),
         afxmsg::Message<&CDerivedTarget::OnSize>(WM_SIZE),
         afxmsg::Message<&CDerivedTarget::OnRButtonDown>(WM_RBUTTONDOWN),
         afxmsg::Message<&CDerivedTarget::OnCopy>(WM_COPY),
         afxmsg::Command<&CDerivedTarget::OnSharedInDerived>(ID_SHARED),
         afxmsg::UpdateCommand<&CDerivedTarget::OnUpdateEnabledByFlag>(ID_ENABLED_BY_FLAG),
-        afxmsg::Notify<&CDerivedTarget::OnDblclkList>(LBN_DBLCLK, IDC_LIST),
-    };
+        afxmsg::Notify<&CDerivedTarget::OnDblclkList>(LBN_DBLCLK, IDC_LIST));
     static constexpr AFX_MSGMAP kMap{&CBaseTarget::GetThisMessageMap, kEntries};
     return &kMap;
 }
+
+// A derived class's table may name its bases' handlers; a base's table may not name a derived
+// class's (MessageMapRowOfAnotherClass.cpp is such a table, and does not compile).
+static_assert(afxmsg::kHandlerOf<CDerivedTarget, CDerivedTarget>);
+static_assert(afxmsg::kHandlerOf<CDerivedTarget, CBaseTarget>);
+static_assert(!afxmsg::kHandlerOf<CBaseTarget, CDerivedTarget>);
 
 struct CommandCase {
     const char* name;

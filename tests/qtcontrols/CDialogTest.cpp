@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/qt/CEdit.h"
+#include "framework/qt/CWinApp.h"
 #include "tests/support/ModalHelpers.h"
 #include "QtTestSupport.h"
 #include "framework/qt/ResourceImages.h"
@@ -226,14 +227,13 @@ TEST_F(DialogTest, WithoutAParentTheMainWindowOwnsTheDialog)
 {
     CWnd mainWnd;
     CreateTopLevel(mainWnd);
-    CWnd* pPrevious = AfxGetMainWnd();
-    AfxSetMainWnd(&mainWnd);
+    CWinApp app;
+    app.m_pMainWnd = &mainWnd;
     CTitleTestDlg dialog;
     Run(dialog, [&](QDialog* p) {
         EXPECT_EQ(p->parentWidget(), mainWnd.GetSafeHwnd());
         p->reject();
     });
-    AfxSetMainWnd(pPrevious);
 }
 
 TEST_F(DialogTest, IconAndLabelWithoutPrefix)

@@ -27,10 +27,9 @@ protected:
 
 const AFX_MSGMAP* CListParent::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<CListParent>(
         afxmsg::Notify<&CListParent::OnDblclkList>(LBN_DBLCLK, kListId),
-        afxmsg::Notify<&CListParent::OnDblclkOther>(LBN_DBLCLK, kOtherId),
-    };
+        afxmsg::Notify<&CListParent::OnDblclkOther>(LBN_DBLCLK, kOtherId));
     static constexpr AFX_MSGMAP kMap{&CWnd::GetThisMessageMap, kEntries};
     return &kMap;
 }

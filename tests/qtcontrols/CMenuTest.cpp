@@ -35,10 +35,9 @@ protected:
 
 const AFX_MSGMAP* CMenuOwner::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<CMenuOwner>(
         afxmsg::Command<&CMenuOwner::OnFirst>(kFirst),
-        afxmsg::Command<&CMenuOwner::OnSecond>(kSecond),
-    };
+        afxmsg::Command<&CMenuOwner::OnSecond>(kSecond));
     static constexpr AFX_MSGMAP kMap{&CWnd::GetThisMessageMap, kEntries};
     return &kMap;
 }

@@ -281,10 +281,9 @@ protected:
 
 const AFX_MSGMAP* CMenuEdit::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<CMenuEdit>(
         afxmsg::Message<&CMenuEdit::OnRButtonDown>(WM_RBUTTONDOWN),
-        afxmsg::Command<&CMenuEdit::OnCopySelection>(kCopyCommand),
-    };
+        afxmsg::Command<&CMenuEdit::OnCopySelection>(kCopyCommand));
     static constexpr AFX_MSGMAP kMap{&CRichEditCtrl::GetThisMessageMap, kEntries};
     return &kMap;
 }

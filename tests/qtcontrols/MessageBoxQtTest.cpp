@@ -8,6 +8,7 @@
 
 #include "tests/support/ModalHelpers.h"
 #include "QtTestSupport.h"
+#include "framework/qt/CWinApp.h"
 #include "framework/qt/QtText.h"
 #include "framework/ResourceTables.h"
 #include "tests/framework/TestSupport.h"
@@ -92,11 +93,10 @@ TEST_F(MessageBoxTest, ModalToTheOwnersWindowOrTheMainWindow)
     EXPECT_EQ(Show("Error", CString(), MB_OK, &child, &result).pParent, frame.GetSafeHwnd());
     EXPECT_EQ(Show("Error", CString(), MB_OK, nullptr, &result).pParent, nullptr);
 
-    CWnd* pPrevious = AfxGetMainWnd();
-    AfxSetMainWnd(&other);
+    CWinApp app;
+    app.m_pMainWnd = &other;
     EXPECT_EQ(Show("Error", CString(), MB_OK, nullptr, &result).pParent, other.GetSafeHwnd());
     EXPECT_EQ(Show("Error", CString(), MB_OK, &child, &result).pParent, frame.GetSafeHwnd());
-    AfxSetMainWnd(pPrevious);
 }
 
 TEST_F(MessageBoxTest, AWindowsMessageBoxGoesThroughTheHandler)

@@ -16,6 +16,7 @@
 #include "framework/qt/CFrameWnd.h"
 #include "framework/qt/CSplitterWnd.h"
 #include "framework/qt/CView.h"
+#include "framework/qt/CSingleDocTemplate.h"
 #include "framework/qt/CWinApp.h"
 #include "framework/ResourceTables.h"
 
@@ -42,10 +43,9 @@ protected:
 IMPLEMENT_DYNCREATE(TestDoc, CDocument)
 const AFX_MSGMAP* TestDoc::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<TestDoc>(
         afxmsg::Command<&TestDoc::OnCmd>(ID_CMD_VIEW),
-        afxmsg::Command<&TestDoc::OnCmd>(ID_CMD_DOC),
-    };
+        afxmsg::Command<&TestDoc::OnCmd>(ID_CMD_DOC));
     static constexpr AFX_MSGMAP kMap{&CDocument::GetThisMessageMap, kEntries};
     return &kMap;
 }
@@ -60,10 +60,9 @@ protected:
 IMPLEMENT_DYNCREATE(TestView, CView)
 const AFX_MSGMAP* TestView::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<TestView>(
         afxmsg::Command<&TestView::OnCmd>(ID_CMD_VIEW),
-        afxmsg::Command<&TestView::OnCopy>(ID_EDIT_COPY),
-    };
+        afxmsg::Command<&TestView::OnCopy>(ID_EDIT_COPY));
     static constexpr AFX_MSGMAP kMap{&CView::GetThisMessageMap, kEntries};
     return &kMap;
 }
@@ -103,7 +102,7 @@ protected:
 IMPLEMENT_DYNCREATE(TestFrame, CFrameWnd)
 const AFX_MSGMAP* TestFrame::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<TestFrame>(
         afxmsg::Message<&TestFrame::OnCreate>(WM_CREATE),
         afxmsg::Command<&TestFrame::OnCmd>(ID_CMD_VIEW),
         afxmsg::Command<&TestFrame::OnCmd>(ID_CMD_DOC),
@@ -111,8 +110,7 @@ const AFX_MSGMAP* TestFrame::GetThisMessageMap()
         afxmsg::Command<&TestFrame::OnGated>(ID_CMD_GATED),
         afxmsg::UpdateCommand<&TestFrame::OnUpdateGated>(ID_CMD_GATED),
         afxmsg::Command<&TestFrame::OnBar>(ID_CMD_BAR),
-        afxmsg::UpdateCommand<&TestFrame::OnUpdateGated>(ID_CMD_BAR),
-    };
+        afxmsg::UpdateCommand<&TestFrame::OnUpdateGated>(ID_CMD_BAR));
     static constexpr AFX_MSGMAP kMap{&CFrameWnd::GetThisMessageMap, kEntries};
     return &kMap;
 }
@@ -125,12 +123,11 @@ protected:
 };
 const AFX_MSGMAP* TestApp::GetThisMessageMap()
 {
-    static constexpr AFX_MSGMAP_ENTRY kEntries[] = {
+    static constexpr auto kEntries = afxmsg::Rows<TestApp>(
         afxmsg::Command<&TestApp::OnCmd>(ID_CMD_VIEW),
         afxmsg::Command<&TestApp::OnCmd>(ID_CMD_DOC),
         afxmsg::Command<&TestApp::OnCmd>(ID_CMD_FRAME),
-        afxmsg::Command<&TestApp::OnCmd>(ID_CMD_APP),
-    };
+        afxmsg::Command<&TestApp::OnCmd>(ID_CMD_APP));
     static constexpr AFX_MSGMAP kMap{&CWinApp::GetThisMessageMap, kEntries};
     return &kMap;
 }
