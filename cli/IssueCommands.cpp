@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/CodePage.h"
+#include "framework/Messages.h"
 #include "cli/Commands.h"
 #include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
@@ -23,9 +24,10 @@ void Complain(const std::string& utf8)
     Print(stderr, "korvalent-cli: " + utf8 + "\n");
 }
 
-void Complain(const CString& message)
+// The program's messages are English here (standard error is read by a script's developer).
+void Complain(const AfxMessage& message)
 {
-    Complain(codepage::ToUtf8(message));
+    Complain(codepage::ToUtf8(AfxFormatMessage(message, AfxLanguage::English)));
 }
 
 // Text in double quotes. (Built by appending: GCC 12 warns falsely about "..." + string&&.)
@@ -101,23 +103,23 @@ int cli::RunContents(Args args)
     CString strPath = *folder;
     const FileFindResult scan = issue::ScanFolder(strPath);
     if (!scan.bFolderRead) {
-        Complain(issue::UnreadableFolderMessage(*folder, scan.strReason));
+        Complain(issue::UnreadableFolderMessage(*folder, scan.reason));
         return 1;
     }
     if (scan.nUnmappable > 0)
         Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
 
-    CString strMessage;
-    switch (issue::GenerateContents(strPath, scan.names, strMessage)) {
+    AfxMessage failure;
+    switch (issue::GenerateContents(strPath, scan.names, failure)) {
     case issue::ContentsOutcome::NoNames:
-        Complain("no .htm files in " + Quoted(*folder) + ": nothing written");
+        Complain(AfxMessage(AfxMsg::NoArticles, {*folder}));
         return 0;
     case issue::ContentsOutcome::Written:
         return 0;
     case issue::ContentsOutcome::Failed:
         break;
     }
-    Complain(strMessage);
+    Complain(failure);
     return 1;
 }
 
@@ -139,7 +141,7 @@ int cli::RunTitle(Args args)
     const CString strKey = issue::BeginTitleCorrection(strPath);
     const issue::LinkTextLookup found = issue::FindLinkText(strPath, strKey);
     if (!found.bRead) {
-        Complain("Cannot read " + Quoted(strPath) + ": " + codepage::ToUtf8(found.strReason) + ".");
+        Complain(AfxMessage(AfxMsg::CannotRead, {strPath}, found.reason));
         return 1;
     }
     if (!found.bFound)
@@ -177,13 +179,13 @@ int cli::RunRetitle(Args args)
         return 0;
     case issue::RetitleStatus::NothingRead:
         // An empty page has nothing to correct; a missing one is an error.
-        if (result.strMessage.IsEmpty())
+        if (result.failure.IsEmpty())
             return 0;
         break;
     case issue::RetitleStatus::ReadFailed:
     case issue::RetitleStatus::WriteFailed:
         break;
     }
-    Complain(result.strMessage);
+    Complain(result.failure);
     return 1;
 }

@@ -16,6 +16,7 @@
 #include "framework/CodePage.h"
 #include "cli/Commands.h"
 #include "framework/MessageBox.h"
+#include "framework/Messages.h"
 #include "document/TextWrap.h"
 
 namespace {
@@ -30,27 +31,15 @@ void PrintError(std::string_view file, std::string_view reason)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// The reason in the framework's message about a failed load, which names the file on its
-// second line: "Failed to open document.\n\"PATH\": REASON.". Any other message is given whole,
-// on one line.
-std::string ReasonOf(const CString& strMessage, const CString& strPath)
+// A message box's text on one line.
+std::string OneLine(const CString& strText)
 {
-    const std::string_view text = strMessage.view();
-    const std::string named = "\n\"" + strPath.str() + "\": ";
-    std::string reason;
-    if (const std::size_t at = text.find(named); at != std::string_view::npos) {
-        std::string_view rest = text.substr(at + named.size());
-        if (rest.ends_with('.'))
-            rest.remove_suffix(1);
-        reason = rest;
-    } else {
-        reason = text;
-    }
-    for (char& c : reason) {
+    std::string line = codepage::ToUtf8(strText);
+    for (char& c : line) {
         if (c == '\n' || c == '\r')
             c = ' ';
     }
-    return codepage::ToUtf8(reason);
+    return line;
 }
 
 // Writes all of bytes to standard output; 0, or the errno of the write that failed.
@@ -157,8 +146,8 @@ int cli::RunText(Args args)
         return 1;
     }
 
-    // The framework reports a failed load in a message box; here it becomes one line on
-    // standard error.
+    // A failed load comes back as data (GetLoadFailure), said here in English; what the
+    // filter shows in a message box (exhausted memory) becomes a line as well.
     std::vector<CString> messages;
     MessageBoxHandler previous = AfxSetMessageBoxHandler([&messages](const MessageBoxRequest& request) {
         messages.push_back(request.text);
@@ -191,7 +180,9 @@ int cli::RunText(Args args)
     AfxSetMessageBoxHandler(std::move(previous));
 
     for (const CString& message : messages)
-        PrintError(*file, ReasonOf(message, *path));
+        PrintError(*file, OneLine(message));
+    if (outcome == OpenOutcome::Failed)
+        PrintError(*file, codepage::ToUtf8(AfxFormatReason(doc.GetLoadFailure().reason, AfxLanguage::English)));
     if (outcome != OpenOutcome::Opened)
         return 1;
 

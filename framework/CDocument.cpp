@@ -4,7 +4,6 @@
 #include <new>
 #include <sys/stat.h>
 
-#include "framework/MessageBox.h"
 #include "framework/ResourceTables.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
@@ -52,12 +51,11 @@ BOOL CDocument::OnNewDocument()
 
 BOOL CDocument::OnOpenDocument(const CString& strPathName)
 {
+    m_loadFailure = AfxMessage();
     CFile file;
     CFileException error;
-    if (!file.Open(strPathName, CFile::modeRead | CFile::shareDenyWrite, &error)) {
-        ReportLoadFailure(strPathName, error.GetReason());
-        return FALSE;
-    }
+    if (!file.Open(strPathName, CFile::modeRead | CFile::shareDenyWrite, &error))
+        return FailLoad(strPathName, error.Reason());
 
     DeleteContents();
     SetModifiedFlag(TRUE);
@@ -70,26 +68,26 @@ BOOL CDocument::OnOpenDocument(const CString& strPathName)
         file.Close();
     } catch (const CFileException& e) {
         file.Abort();
+        AfxReason reason = e.Reason();
         // The error may be of another file than the document (one the load writes).
-        ReportLoadFailure(strPathName, e.m_strFileName == strPathName ? e.GetReason() : e.GetErrorMessage());
-        return FALSE;
+        if (!(e.m_strFileName == strPathName))
+            reason.strFile = e.m_strFileName;
+        return FailLoad(strPathName, reason);
     } catch (const std::bad_alloc&) {
         file.Abort();
-        ReportLoadFailure(strPathName, "Out of memory");
-        return FALSE;
-    } catch (const std::exception& e) {
+        return FailLoad(strPathName, AfxReason::Own(AfxMsg::ReasonOutOfMemory));
+    } catch (const std::exception&) {
         file.Abort();
-        ReportLoadFailure(strPathName, CString(e.what()));
-        return FALSE;
+        return FailLoad(strPathName, AfxReason::Own(AfxMsg::ReasonUnknown));
     }
     SetModifiedFlag(FALSE);
     return TRUE;
 }
 
-void CDocument::ReportLoadFailure(const CString& strPathName, const CString& strReason)
+BOOL CDocument::FailLoad(const CString& strPathName, AfxReason reason)
 {
-    AfxMessageBox(AfxLoadString(AFX_IDP_FAILED_TO_OPEN_DOC) + "\n\"" + strPathName + "\": " + strReason + ".",
-                  MB_ICONWARNING);
+    m_loadFailure = AfxMessage(AfxMsg::LoadFailed, {strPathName}, std::move(reason));
+    return FALSE;
 }
 
 void CDocument::UpdateAllViews(CDocView* pSender, LPARAM lHint, CObject* pHint)
@@ -142,4 +140,9 @@ OpenOutcome AfxOpenDocumentFile(CDocument& doc, const CString& strPathName)
     }
     doc.SetPathName(strPathName);
     return OpenOutcome::Opened;
+}
+
+CString AfxLoadFailureText(const AfxMessage& failure, AfxLanguage language)
+{
+    return AfxLoadString(AFX_IDP_FAILED_TO_OPEN_DOC) + "\n" + AfxFormatMessage(failure, language);
 }

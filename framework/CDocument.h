@@ -7,6 +7,7 @@
 
 #include "framework/CArchive.h"
 #include "framework/CCmdTarget.h"
+#include "framework/Messages.h"
 
 class CDocument;
 
@@ -44,10 +45,14 @@ public:
     virtual BOOL OnNewDocument();
     // Opens the file for reading, calls DeleteContents, sets the modified flag and, only if
     // the file is not empty, calls Serialize with a loading archive; then clears the flag.
-    // A file that cannot be opened, or an error raised out of Serialize, is reported with
-    // the framework's message and gives FALSE. After an error out of Serialize the modified
-    // flag stays set: the contents were touched (see AfxOpenDocumentFile).
+    // A file that cannot be opened, or an error raised out of Serialize, gives FALSE and
+    // leaves the failure in GetLoadFailure(): the window shows it in its message box, the
+    // batch tool in its line (AfxLoadFailureText). After an error out of Serialize the
+    // modified flag stays set: the contents were touched (see AfxOpenDocumentFile).
     virtual BOOL OnOpenDocument(const CString& strPathName);
+    // Why the last OnOpenDocument failed (AfxMsg::LoadFailed: the file and the reason);
+    // empty after a load that succeeded.
+    [[nodiscard]] const AfxMessage& GetLoadFailure() const { return m_loadFailure; }
 
     // OnUpdate for every attached view except pSender.
     void UpdateAllViews(CDocView* pSender, LPARAM lHint = 0, CObject* pHint = nullptr);
@@ -58,11 +63,10 @@ public:
     void RemoveView(CDocView* pView);
     [[nodiscard]] const std::vector<CDocView*>& GetViews() const { return m_views; }
 
-protected:
-    // Shows the framework's message for a failed load of strPathName.
-    virtual void ReportLoadFailure(const CString& strPathName, const CString& strReason);
-
 private:
+    BOOL FailLoad(const CString& strPathName, AfxReason reason);
+
+    AfxMessage m_loadFailure;
     CString m_strPathName;
     CString m_strTitle;
     BOOL m_bModified = FALSE;
@@ -81,3 +85,7 @@ enum class OpenOutcome {
     Failed,       // reported; a document whose contents were touched is made untitled
 };
 OpenOutcome AfxOpenDocumentFile(CDocument& doc, const CString& strPathName);
+
+// The framework's message for a failed load: "Failed to open document." and, on a second
+// line, the file and the reason in the language.
+[[nodiscard]] CString AfxLoadFailureText(const AfxMessage& failure, AfxLanguage language);

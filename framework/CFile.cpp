@@ -35,15 +35,20 @@ CFileException::Cause CFileException::CauseFromErrno(int nErrno)
     }
 }
 
+AfxReason CFileException::Reason() const
+{
+    if (m_cause == notRegularFile && m_lOsError == 0)
+        return AfxReason::Own(AfxMsg::ReasonNotRegularFile);
+    if (m_cause == badPath && m_lOsError == 0)
+        return AfxReason::Own(AfxMsg::ReasonInvalidFileName);
+    if (m_lOsError != 0)
+        return AfxReason::System(m_lOsError);
+    return AfxReason::Own(AfxMsg::ReasonUnknown);
+}
+
 CString CFileException::GetReason() const
 {
-    if (m_cause == notRegularFile && (m_lOsError == 0 || m_lOsError == EISDIR))
-        return m_lOsError == EISDIR ? "Is a directory" : "Not a regular file";
-    if (m_cause == badPath && m_lOsError == 0)
-        return "Invalid file name";
-    if (m_lOsError != 0)
-        return CString(std::strerror(m_lOsError));
-    return "Unknown error";
+    return AfxFormatReason(Reason(), AfxLanguage::English);
 }
 
 CString CFileException::GetErrorMessage() const

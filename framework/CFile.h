@@ -11,6 +11,7 @@
 #include <string>
 
 #include "framework/CString.h"
+#include "framework/Messages.h"
 
 class CFileException : public std::exception {
 public:
@@ -34,8 +35,10 @@ public:
 
     // The path and the system's reason: "\"/a/b.htm\": No such file or directory".
     [[nodiscard]] CString GetErrorMessage() const;
-    // The system's reason alone: "No such file or directory".
+    // The system's reason alone, in English: "No such file or directory".
     [[nodiscard]] CString GetReason() const;
+    // The reason as data, to be said in the language of whoever shows it (Messages.h).
+    [[nodiscard]] AfxReason Reason() const;
     const char* what() const noexcept override;
 
     Cause m_cause = none;

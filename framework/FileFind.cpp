@@ -113,7 +113,7 @@ FileFindResult Unreadable(int nErrno)
 {
     FileFindResult result;
     result.bFolderRead = false;
-    result.strReason = CString(std::strerror(nErrno));
+    result.reason = AfxReason::System(nErrno);
     return result;
 }
 

@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "framework/CString.h"
+#include "framework/Messages.h"
 
 struct FileFindResult {
     std::vector<CString> names;  // the matching names, in order
     int nUnmappable = 0;         // matching names left out for want of a Windows-1251 form
     bool bFolderRead = true;     // false when the folder could not be read: then no names
-    CString strReason;           // the system's reason when the folder could not be read
+    AfxReason reason;            // the system's reason when the folder could not be read
 };
 
 // Searches the folder of strPattern (everything before its last '/'; "/" when that is empty,

@@ -27,14 +27,14 @@ constexpr int kArchiveBuffer = 4096;
 constexpr int kMaxLinks = 40;  // as the kernel allows when it resolves a path
 constexpr int kNameTries = 100;
 
-CString ReasonOf(int nErrno)
+AfxReason ReasonOf(int nErrno)
 {
-    return CFileException(CFileException::CauseFromErrno(nErrno), nErrno, CString()).GetReason();
+    return AfxReason::System(nErrno);
 }
 
-BOOL Fail(CString& rstrMessage, const CString& strPath, const CString& strReason)
+BOOL Fail(AfxMessage& rFailure, const CString& strPath, const AfxReason& reason)
 {
-    rstrMessage = "Cannot write \"" + strPath + "\": " + strReason + ".";
+    rFailure = AfxMessage(AfxMsg::CannotWrite, {strPath}, reason);
     return FALSE;
 }
 
@@ -154,15 +154,15 @@ void KeepAttributes(const CFile& file, const struct stat& old)
 }
 
 // The in-place rewrite: strSource holds the new contents in whole.
-BOOL RewriteInPlace(const CString& strPath, const CString& strTarget, const CString& strSource, CString& rstrMessage)
+BOOL RewriteInPlace(const CString& strPath, const CString& strTarget, const CString& strSource, AfxMessage& rFailure)
 {
     CFile source;
     CFileException error;
     if (!source.Open(strSource, CFile::modeRead, &error))
-        return Fail(rstrMessage, strPath, error.GetReason());
+        return Fail(rFailure, strPath, error.Reason());
     CFile page;
     if (!page.Open(strTarget, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate, &error))
-        return Fail(rstrMessage, strPath, error.GetReason());
+        return Fail(rFailure, strPath, error.Reason());
     try {
         const auto newLength = static_cast<off_t>(source.GetLength());
         const auto oldLength = static_cast<off_t>(page.GetLength());
@@ -171,7 +171,7 @@ BOOL RewriteInPlace(const CString& strPath, const CString& strTarget, const CStr
             const int err = ::posix_fallocate(page.GetHandle(), 0, newLength);
             if (err != 0 && err != EINVAL && err != EOPNOTSUPP) {
                 (void)::ftruncate(page.GetHandle(), oldLength);  // an emulated reservation may have grown it
-                return Fail(rstrMessage, strPath, ReasonOf(err));
+                return Fail(rFailure, strPath, ReasonOf(err));
             }
         }
         CArchive ar(&page, CArchive::store, kArchiveBuffer);
@@ -180,70 +180,70 @@ BOOL RewriteInPlace(const CString& strPath, const CString& strTarget, const CStr
             ar.Write(std::string_view(buffer.get(), n));
         ar.Close();
         if (::ftruncate(page.GetHandle(), newLength) != 0)
-            return Fail(rstrMessage, strPath, ReasonOf(errno));
+            return Fail(rFailure, strPath, ReasonOf(errno));
         page.Sync();
         page.Close();
     } catch (const CFileException& e) {
-        return Fail(rstrMessage, strPath, e.GetReason());
+        return Fail(rFailure, strPath, e.Reason());
     }
     return TRUE;
 }
 
 // No file can be made beside the page: the new contents go to the private directory first.
 BOOL RenderAndRewriteInPlace(const CString& strPath, const CString& strTarget, const CString& strBase,
-                             const std::function<void(CArchive&)>& write, int nCreateError, CString& rstrMessage)
+                             const std::function<void(CArchive&)>& write, int nCreateError, AfxMessage& rFailure)
 {
     const CString& strPrivate = AfxGetPrivateDir();
     if (strPrivate.IsEmpty())
-        return Fail(rstrMessage, strPath, ReasonOf(nCreateError));
+        return Fail(rFailure, strPath, ReasonOf(nCreateError));
     CFile rendered;
     CString strRendered;
     if (const int err = CreateUnique(rendered, strRendered, strPrivate + "/", strBase))
-        return Fail(rstrMessage, strPath, ReasonOf(err));
+        return Fail(rFailure, strPath, ReasonOf(err));
     RemoveGuard guard(strRendered);
     try {
         WriteWhole(rendered, write);
         rendered.Close();
     } catch (const CFileException& e) {
-        return Fail(rstrMessage, strPath, e.GetReason());
+        return Fail(rFailure, strPath, e.Reason());
     }
-    return RewriteInPlace(strPath, strTarget, strRendered, rstrMessage);
+    return RewriteInPlace(strPath, strTarget, strRendered, rFailure);
 }
 
 }  // namespace
 
-BOOL AfxWriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, CString& rstrMessage)
+BOOL AfxWriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, AfxMessage& rFailure)
 {
-    rstrMessage.Empty();
+    rFailure = AfxMessage();
     if (strPath.IsEmpty() || strPath.Find('\0') >= 0)
-        return Fail(rstrMessage, strPath, "Invalid file name");
+        return Fail(rFailure, strPath, AfxReason::Own(AfxMsg::ReasonInvalidFileName));
 
     // The file to replace: the path itself, or where its links lead.
     std::string native = AfxNativePath(strPath);
     if (const int err = FollowLinks(native))
-        return Fail(rstrMessage, strPath, ReasonOf(err));
+        return Fail(rFailure, strPath, ReasonOf(err));
     CString strTarget = strPath;
     if (native != AfxNativePath(strPath)) {
         const std::optional<CString> target = codepage::FromUtf8(native);
         if (!target || AfxNativePath(*target) != native)
-            return Fail(rstrMessage, strPath, "the link leads to a name without a Windows-1251 form");
+            return Fail(rFailure, strPath, AfxReason::Own(AfxMsg::ReasonLinkUnmappable));
         strTarget = *target;
     }
 
     struct stat old {};
     const bool bExists = ::stat(native.c_str(), &old) == 0;
     if (!bExists && errno != ENOENT)
-        return Fail(rstrMessage, strPath, ReasonOf(errno));
+        return Fail(rFailure, strPath, ReasonOf(errno));
     if (bExists && !S_ISREG(old.st_mode))
-        return Fail(rstrMessage, strPath, CFileException(CFileException::notRegularFile,
-                                                         S_ISDIR(old.st_mode) ? EISDIR : 0, strPath).GetReason());
+        return Fail(rFailure, strPath, CFileException(CFileException::notRegularFile,
+                                                         S_ISDIR(old.st_mode) ? EISDIR : 0, strPath).Reason());
     // A write-protected page stays protected: writing it is refused, as opening it would be.
     // The superuser passes every access check, so for it a page that nobody may write counts
     // as protected.
     if (bExists) {
         const bool bDenied = ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
         if (bDenied || (::geteuid() == 0 && (old.st_mode & 0222) == 0))
-            return Fail(rstrMessage, strPath, ReasonOf(EACCES));
+            return Fail(rFailure, strPath, ReasonOf(EACCES));
     }
 
     const int slash = strTarget.ReverseFind('/');
@@ -254,8 +254,8 @@ BOOL AfxWriteFileSafely(const CString& strPath, const std::function<void(CArchiv
     CString strTemp;
     if (const int err = CreateUnique(temp, strTemp, strDirPrefix, strBase)) {
         if (err == EACCES || err == EPERM || err == EROFS)
-            return RenderAndRewriteInPlace(strPath, strTarget, strBase, write, err, rstrMessage);
-        return Fail(rstrMessage, strPath, ReasonOf(err));
+            return RenderAndRewriteInPlace(strPath, strTarget, strBase, write, err, rFailure);
+        return Fail(rFailure, strPath, ReasonOf(err));
     }
     RemoveGuard guard(strTemp);
     try {
@@ -268,15 +268,15 @@ BOOL AfxWriteFileSafely(const CString& strPath, const std::function<void(CArchiv
         temp.Close();
     } catch (const CFileException& e) {
         temp.Abort();
-        return Fail(rstrMessage, strPath, e.GetReason());
+        return Fail(rFailure, strPath, e.Reason());
     }
 
     if (::rename(AfxNativePath(strTemp).c_str(), native.c_str()) != 0) {
         const int err = errno;
         // A sticky folder lets us make files but not replace another user's page.
         if (err == EACCES || err == EPERM)
-            return RewriteInPlace(strPath, strTarget, strTemp, rstrMessage);
-        return Fail(rstrMessage, strPath, ReasonOf(err));
+            return RewriteInPlace(strPath, strTarget, strTemp, rFailure);
+        return Fail(rFailure, strPath, ReasonOf(err));
     }
     guard.Release();
     SyncFolder(AfxNativePath(strDirPrefix));

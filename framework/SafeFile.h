@@ -20,12 +20,13 @@
 #include <functional>
 
 #include "framework/CArchive.h"
+#include "framework/Messages.h"
 
 // Writes strPath whole with what write() stores into the archive. write() may raise
 // CFileException (the archive's writes do on a full disk or a size limit). Returns TRUE when
 // the file holds the new contents. Otherwise returns FALSE, the old file is as it was (only
 // an in-place rewrite that fails after its reservation can leave it changed), no new file
-// is left behind, and rstrMessage names the file and the system's reason:
-// "Cannot write \"DIR/index.htm\": No space left on device." Exceptions other than
+// is left behind, and rFailure (AfxMsg::CannotWrite) names the file and the reason, which
+// reads "Cannot write \"DIR/index.htm\": No space left on device." in English. Exceptions other than
 // CFileException that write() raises are passed on after the new file is removed.
-BOOL AfxWriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, CString& rstrMessage);
+BOOL AfxWriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, AfxMessage& rFailure);

@@ -8,6 +8,7 @@
 #include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
 #include "framework/qt/Shell.h"
+#include "framework/qt/WindowLanguage.h"
 #include "issue/TitleCorrection.h"
 #include "res/ResourceIds.h"
 
@@ -84,9 +85,9 @@ void CLeftView::ScanFolder()
         m_wndList.Invalidate(TRUE);
     }
     if (!found.bFolderRead)
-        MessageBox(issue::UnreadableFolderMessage(strFolder, found.strReason), CString(), MB_ICONWARNING);
+        MessageBox(AfxWindowText(issue::UnreadableFolderMessage(strFolder, found.reason)), CString(), MB_ICONWARNING);
     if (found.nUnmappable > 0)
-        MessageBox(issue::UnlistedNamesMessage(found.nUnmappable), CString(), MB_ICONWARNING);
+        MessageBox(AfxWindowText(issue::UnlistedNamesMessage(found.nUnmappable)), CString(), MB_ICONWARNING);
     m_bFileSelected = false;
 }
 
@@ -113,10 +114,10 @@ void CLeftView::GenerateContents()
         ~ClearAutoRunning() { pFrame->m_bAutoRunning = false; }
     } clear{MainFrameOf(this)};
 
-    CString strMessage;
+    AfxMessage failure;
     const std::span<const CString> names(m_strFiles.data(), static_cast<std::size_t>(m_nFiles));
-    if (issue::GenerateContents(m_strPath, names, strMessage) == issue::ContentsOutcome::Failed)
-        MessageBox(strMessage, CString(), MB_ICONERROR);
+    if (issue::GenerateContents(m_strPath, names, failure) == issue::ContentsOutcome::Failed)
+        MessageBox(AfxWindowText(failure), CString(), MB_ICONERROR);
 }
 
 void CLeftView::WriteContentsHead(CArchive& ar)
@@ -139,7 +140,7 @@ void CLeftView::CorrectTitle()
         return;
     const issue::RetitleResult result = issue::RetitlePage(m_strPath, strKey, m_dlgTitle.m_strTitle);
     if (result.status == issue::RetitleStatus::ReadFailed || result.status == issue::RetitleStatus::WriteFailed)
-        MessageBox(result.strMessage, CString(), MB_ICONERROR);
+        MessageBox(AfxWindowText(result.failure), CString(), MB_ICONERROR);
 }
 
 void CLeftView::ViewAsHtml()

@@ -36,7 +36,7 @@ void WriteContentsClosing(CArchive& ar)
     ar.WriteString("</ul>\n</html>\n");
 }
 
-BOOL WriteContentsPage(const CString& strPagePath, std::span<const CString> names, CString& rstrMessage)
+BOOL WriteContentsPage(const CString& strPagePath, std::span<const CString> names, AfxMessage& rFailure)
 {
     return AfxWriteFileSafely(
         strPagePath,
@@ -48,16 +48,16 @@ BOOL WriteContentsPage(const CString& strPagePath, std::span<const CString> name
             }
             WriteContentsClosing(ar);
         },
-        rstrMessage);
+        rFailure);
 }
 
-ContentsOutcome GenerateContents(CString& strPath, std::span<const CString> names, CString& rstrMessage)
+ContentsOutcome GenerateContents(CString& strPath, std::span<const CString> names, AfxMessage& rFailure)
 {
-    rstrMessage.Empty();
+    rFailure = AfxMessage();
     if (names.empty())
         return ContentsOutcome::NoNames;
     ReplaceLastComponent(strPath, kContentsPageName);
-    return WriteContentsPage(strPath, names, rstrMessage) ? ContentsOutcome::Written : ContentsOutcome::Failed;
+    return WriteContentsPage(strPath, names, rFailure) ? ContentsOutcome::Written : ContentsOutcome::Failed;
 }
 
 }  // namespace issue

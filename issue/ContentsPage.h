@@ -7,6 +7,7 @@
 
 #include "framework/CArchive.h"
 #include "framework/CString.h"
+#include "framework/Messages.h"
 
 namespace issue {
 
@@ -19,19 +20,19 @@ void WriteContentsClosing(CArchive& ar);
 
 // Writes the whole page at strPagePath for the names, in order, leaving out every name that
 // is "index.htm" byte for byte (so "Index.htm" is listed). The page is written safely
-// (AfxWriteFileSafely): on failure the old page is whole and rstrMessage names the file and
+// (AfxWriteFileSafely): on failure the old page is whole and rFailure names the file and
 // the reason. TRUE when written.
-BOOL WriteContentsPage(const CString& strPagePath, std::span<const CString> names, CString& rstrMessage);
+BOOL WriteContentsPage(const CString& strPagePath, std::span<const CString> names, AfxMessage& rFailure);
 
 enum class ContentsOutcome {
     NoNames,  // nothing written, the working path unchanged
     Written,
-    Failed,   // rstrMessage says why; the old page is whole
+    Failed,   // rFailure says why; the old page is whole
 };
 
 // The automatic command on the working path: with no names nothing happens; otherwise the
 // path's last component becomes "index.htm" (also when writing fails) and the page is
 // written there.
-ContentsOutcome GenerateContents(CString& strPath, std::span<const CString> names, CString& rstrMessage);
+ContentsOutcome GenerateContents(CString& strPath, std::span<const CString> names, AfxMessage& rFailure);
 
 }  // namespace issue

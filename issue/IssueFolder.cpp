@@ -1,6 +1,5 @@
 #include "issue/IssueFolder.h"
 
-#include <string>
 
 namespace issue {
 
@@ -20,17 +19,14 @@ FileFindResult ScanFolder(CString& strPath)
     return AfxFindFiles(strPath);
 }
 
-CString UnlistedNamesMessage(int nUnmappable)
+AfxMessage UnlistedNamesMessage(int nUnmappable)
 {
-    const CString count(std::to_string(nUnmappable));
-    if (nUnmappable == 1)
-        return "1 file name has no Windows-1251 form and is not listed.";
-    return count + " file names have no Windows-1251 form and are not listed.";
+    return AfxMessage(AfxMsg::UnlistedNames, {}, {}, nUnmappable);
 }
 
-CString UnreadableFolderMessage(const CString& strFolder, const CString& strReason)
+AfxMessage UnreadableFolderMessage(const CString& strFolder, const AfxReason& reason)
 {
-    return "Cannot read the folder \"" + strFolder + "\": " + strReason + ".";
+    return AfxMessage(AfxMsg::CannotReadFolder, {strFolder}, reason);
 }
 
 }  // namespace issue

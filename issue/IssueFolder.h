@@ -26,8 +26,8 @@ void ReplaceLastComponent(CString& strPath, const CString& strName);
 [[nodiscard]] FileFindResult ScanFolder(CString& strPath);
 
 // The one notice for names that could not be listed (nUnmappable > 0).
-[[nodiscard]] CString UnlistedNamesMessage(int nUnmappable);
+[[nodiscard]] AfxMessage UnlistedNamesMessage(int nUnmappable);
 // The notice for a folder that could not be read: its path (without the pattern) and reason.
-[[nodiscard]] CString UnreadableFolderMessage(const CString& strFolder, const CString& strReason);
+[[nodiscard]] AfxMessage UnreadableFolderMessage(const CString& strFolder, const AfxReason& reason);
 
 }  // namespace issue

@@ -18,9 +18,9 @@ struct FreeArray {
 };
 using LineArray = std::unique_ptr<CString, FreeArray>;
 
-CString ReadFailure(const CString& strPagePath, const CString& strReason)
+AfxMessage ReadFailure(const CString& strPagePath, const AfxReason& reason)
 {
-    return "Cannot read \"" + strPagePath + "\": " + strReason + ".";
+    return AfxMessage(AfxMsg::CannotRead, {strPagePath}, reason);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ LinkTextLookup FindLinkText(const CString& strPagePath, const CString& strKey)
     CFile file;
     CFileException error;
     if (!file.Open(strPagePath, CFile::modeRead | CFile::shareExclusive, &error)) {
-        result.strReason = error.GetReason();
+        result.reason = error.Reason();
         return result;
     }
     try {
@@ -69,7 +69,7 @@ LinkTextLookup FindLinkText(const CString& strPagePath, const CString& strKey)
     } catch (const CFileException& e) {
         result.bFound = false;
         result.strText.Empty();
-        result.strReason = e.GetReason();
+        result.reason = e.Reason();
         return result;
     }
     result.bRead = true;
@@ -84,7 +84,7 @@ RetitleResult RetitlePage(const CString& strPagePath, const CString& strKey, con
     CFile file;
     CFileException error;
     if (!file.Open(strPagePath, CFile::modeRead | CFile::shareExclusive, &error)) {
-        result.strMessage = ReadFailure(strPagePath, error.GetReason());
+        result.failure = ReadFailure(strPagePath, error.Reason());
         return result;
     }
     LineArray lines;
@@ -111,7 +111,7 @@ RetitleResult RetitlePage(const CString& strPagePath, const CString& strKey, con
         }
     } catch (const CFileException& e) {
         result.status = RetitleStatus::ReadFailed;
-        result.strMessage = ReadFailure(strPagePath, e.GetReason());
+        result.failure = ReadFailure(strPagePath, e.Reason());
         return result;
     }
     file.Abort();
@@ -128,7 +128,7 @@ RetitleResult RetitlePage(const CString& strPagePath, const CString& strKey, con
                 ar.WriteString("\n");
             }
         },
-        result.strMessage);
+        result.failure);
     result.status = bWritten ? RetitleStatus::Written : RetitleStatus::WriteFailed;
     return result;
 }

@@ -10,13 +10,14 @@
 //         return;
 //     const issue::RetitleResult result = issue::RetitlePage(m_strPath, strKey, m_dlgTitle.m_strTitle);
 //     if (result.status == issue::RetitleStatus::ReadFailed || result.status == issue::RetitleStatus::WriteFailed)
-//         AfxMessageBox(result.strMessage, MB_OK | MB_ICONERROR);
+//         AfxMessageBox(AfxWindowText(result.failure), MB_OK | MB_ICONERROR);
 //
 // korvalent-cli's title and retitle commands are the first and the second half.
 
 #include <optional>
 
 #include "framework/CString.h"
+#include "framework/Messages.h"
 
 namespace issue {
 
@@ -42,22 +43,22 @@ struct LinkTextLookup {
     bool bRead = false;   // the page could be opened and read; otherwise keep the old text
     bool bFound = false;  // at least one entry line
     CString strText;      // the link text of the last entry line; empty when none
-    CString strReason;    // why the page could not be read
+    AfxReason reason;     // why the page could not be read
 };
 [[nodiscard]] LinkTextLookup FindLinkText(const CString& strPagePath, const CString& strKey);
 
 enum class RetitleStatus {
     Written,        // the page was rewritten (also when no line matched)
     NothingRead,    // the page could not be opened, or held no line: nothing created or changed
-    ReadFailed,     // an error while reading: nothing changed; strMessage says why
-    WriteFailed,    // the old page is whole; strMessage names the file and the reason
+    ReadFailed,     // an error while reading: nothing changed; failure says why
+    WriteFailed,    // the old page is whole; failure names the file and the reason
 };
 
 struct RetitleResult {
     RetitleStatus status = RetitleStatus::NothingRead;
     int nLines = 0;      // the lines read
     int nEntries = 0;    // the entry lines that got the title
-    CString strMessage;  // for ReadFailed and WriteFailed; for NothingRead the reason, if any
+    AfxMessage failure;  // for ReadFailed and WriteFailed; for NothingRead the reason, if any
 };
 
 // The second pass and the rewrite. Reads the whole page first; in every entry line, every

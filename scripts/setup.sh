@@ -39,7 +39,8 @@ ensure_packages() {
     fi
 }
 
-build_packages=(ca-certificates cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev)
+# qt6-translations-l10n: Qt's own dialogs speak Russian, as the window does.
+build_packages=(ca-certificates cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev qt6-translations-l10n)
 # Only the tests and the benchmarks need these.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
 # The Debian package: dpkg-shlibdeps and dpkg-buildflags (dpkg-dev), and the guide's CHM

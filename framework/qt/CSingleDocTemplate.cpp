@@ -6,6 +6,7 @@
 #include "framework/ResourceTables.h"
 #include "framework/qt/CFrameWnd.h"
 #include "framework/qt/CWinApp.h"
+#include "framework/qt/WindowLanguage.h"
 
 IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
 
@@ -85,6 +86,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const CString* pPathName, BOOL b
             m_pFrame->ActivateFrame();
             return pDoc;
         case OpenOutcome::Failed:
+            AfxMessageBox(AfxLoadFailureText(pDoc->GetLoadFailure(), kWindowLanguage), MB_ICONWARNING);
             discardNewFrame();
             if (m_pFrame)
                 m_pFrame->OnUpdateFrameTitle();

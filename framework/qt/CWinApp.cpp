@@ -15,6 +15,7 @@
 #include "framework/qt/CFrameWnd.h"
 #include "framework/qt/MessageBoxQt.h"
 #include "framework/qt/QtText.h"
+#include "framework/qt/WindowLanguage.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
@@ -170,6 +171,7 @@ int AfxWinMain(int argc, char** argv)
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
+    AfxLoadQtTranslations();
     afx::InstallMessageBoxes();
     pApp->m_argc = argc;
     pApp->m_argv = argv;

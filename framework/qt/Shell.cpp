@@ -18,6 +18,7 @@
 #include "framework/MessageBox.h"
 #include "framework/PrivateDir.h"
 #include "framework/qt/QtText.h"
+#include "framework/qt/WindowLanguage.h"
 
 namespace {
 
@@ -111,9 +112,8 @@ std::optional<CString> AfxBrowseForFolder(CWnd* pOwner, const CString& strTitle)
     if (std::optional<CString> strPath = codepage::FromUtf8(*path))
         return strPath;
     const QString shown = QString::fromUtf8(path->data(), static_cast<qsizetype>(path->size()));
-    AfxShowMessageBox("The folder \"" + afx::FromQString(shown) +
-                          "\" cannot be used: its path has characters outside the Windows-1251 code page.",
-                      CString(), MB_OK | MB_ICONWARNING, pOwner);
+    AfxShowMessageBox(AfxWindowText(AfxMessage(AfxMsg::FolderUnmappable, {afx::FromQString(shown)})), CString(),
+                      MB_OK | MB_ICONWARNING, pOwner);
     return std::nullopt;
 }
 

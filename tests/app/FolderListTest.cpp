@@ -134,7 +134,7 @@ TEST_F(FolderListTest, AFolderThatCannotBeReadIsReportedAndListsNothing)
     ChooseFolder(gone);
 
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(MessageTexts()[0].rfind("Cannot read the folder \"" + gone + "\": ", 0), 0u) << MessageTexts()[0];
+    EXPECT_EQ(MessageTexts()[0], "Не удалось прочитать папку «" + gone + "»: No such file or directory.");
     EXPECT_EQ(List()->count(), 0);
     EXPECT_EQ(Left()->m_nFiles, 0);
 }
@@ -147,8 +147,10 @@ TEST_F(FolderListTest, NamesWithoutAWindows1251FormAreCountedInOneMessage)
         const char* message;
     };
     const Row rows[] = {
-        {"one name", {"日本.htm"}, "1 file name has no Windows-1251 form and is not listed."},
-        {"two names", {"日本.htm", "€uro✓.htm"}, "2 file names have no Windows-1251 form and are not listed."},
+        {"one name", {"日本.htm"}, "Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251."},
+        {"two names",
+         {"日本.htm", "€uro✓.htm"},
+         "Не показано файлов: 2. В их именах есть знаки, которых нет в кодировке Windows-1251."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -180,7 +182,7 @@ TEST_F(FolderListTest, AFolderPathWithoutAWindows1251FormIsNotTaken)
     ChooseFolder(parent / "日本");
 
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(MessageTexts()[0].find("cannot be used"), std::string::npos) << MessageTexts()[0];
+    EXPECT_NE(MessageTexts()[0].find("нельзя выбрать"), std::string::npos) << MessageTexts()[0];
     EXPECT_FALSE(Frame()->m_bFolderChosen);
     EXPECT_EQ(ListTexts(), QStringList({"a.htm"}));
     EXPECT_EQ(WorkingPath(), earlier.Path() + "/*.htm");

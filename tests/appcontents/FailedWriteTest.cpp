@@ -64,7 +64,8 @@ TEST_F(ContentsFixture, AFailedWriteKeepsTheOldPageAndSaysSo)
 
         const std::vector<std::string> texts = MessageTexts();
         ASSERT_EQ(texts.size(), 1u);
-        EXPECT_NE(texts[0].find("\"" + (folder / "index.htm").string() + "\""), std::string::npos) << texts[0];
+        EXPECT_NE(texts[0].find("Не удалось записать «" + (folder / "index.htm").string() + "»"), std::string::npos)
+            << texts[0];
         EXPECT_NE(texts[0].find(row.reason), std::string::npos) << texts[0];
         EXPECT_EQ(PageState(folder / "index.htm"), before);
         EXPECT_EQ(ListFolder(folder), names);
@@ -107,7 +108,7 @@ TEST_F(ContentsFixture, AReadOnlyPageInAReadOnlyFolderIsKeptAndTheMessageSaysWhy
     const std::string head = "1\n0\n" + page + "\n";  // one message, the flag clear, the path switched
     ASSERT_EQ(report->substr(0, head.size()), head) << *report;
     const std::string text = report->substr(head.size());
-    EXPECT_NE(text.find("\"" + page + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Не удалось записать «" + page + "»"), std::string::npos) << text;
     EXPECT_NE(text.find(std::strerror(EACCES)), std::string::npos) << text;
     EXPECT_EQ(ReadBytes(dir / "index.htm"), kOldPage);
     EXPECT_EQ(fs::status(dir / "index.htm").permissions() & fs::perms::all, fs::perms(0444));

@@ -202,8 +202,8 @@ TEST_F(KorvalentDocOpenTest, FileThatCannotBeOpenedLeavesTheDocumentAsItWas)
         SCOPED_TRACE(bad.string());
         m_messages.messages.clear();
         EXPECT_EQ(AfxOpenDocumentFile(m_doc, ProgramPath(bad)), OpenOutcome::Failed);
-        ASSERT_EQ(m_messages.messages.size(), 1U);
-        EXPECT_GE(m_messages.messages[0].text.Find(ProgramPath(bad)), 0) << m_messages.messages[0].text.str();
+        const CString failure = AfxFormatMessage(m_doc.GetLoadFailure(), AfxLanguage::English);
+        EXPECT_GE(failure.Find(ProgramPath(bad)), 0) << failure.str();
         EXPECT_EQ(m_doc.GetPathName(), path);
         EXPECT_EQ(m_doc.GetTitle(), "a.htm");
         EXPECT_EQ(StoreOf(m_doc), std::vector<CString>{"text"});
@@ -231,8 +231,8 @@ TEST_F(KorvalentDocOpenTest, FailureInsideTheLoadMakesTheDocumentUntitled)
     EXPECT_TRUE(m_doc.GetPathName().IsEmpty());
     EXPECT_EQ(m_doc.GetTitle(), "Untitled");
     EXPECT_FALSE(m_doc.IsModified());
-    ASSERT_EQ(m_messages.messages.size(), 1U);
-    EXPECT_GE(m_messages.messages[0].text.Find(kTempFileName), 0) << m_messages.messages[0].text.str();
+    const CString failure = AfxFormatMessage(m_doc.GetLoadFailure(), AfxLanguage::English);
+    EXPECT_GE(failure.Find(kTempFileName), 0) << failure.str();
 
     // The next load works again and writes the whole file.
     ASSERT_EQ(AfxOpenDocumentFile(m_doc, path), OpenOutcome::Opened);

@@ -189,14 +189,16 @@ TEST_F(DocumentTest, FileThatCannotBeOpenedLeavesTheDocumentAlone)
         EXPECT_EQ(m_doc.GetTitle(), "article.htm");
         EXPECT_FALSE(m_doc.IsModified());
         EXPECT_EQ(m_doc.m_nDeleteContents, 1) << "the contents were not touched";
-        ASSERT_EQ(m_messages.size(), 1u);
-        EXPECT_EQ(m_messages[0].text, "Failed to open document.\n\"" + c.path + "\": " + c.reason);
-        EXPECT_EQ(m_messages[0].caption, AfxLoadString(AFX_IDS_APP_TITLE));
-        EXPECT_EQ(m_messages[0].nType, MB_ICONWARNING);
+        // The failure is data; whoever opened the file shows it.
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_EQ(m_doc.GetLoadFailure().id, AfxMsg::LoadFailed);
+        EXPECT_EQ(AfxLoadFailureText(m_doc.GetLoadFailure(), AfxLanguage::English),
+                  "Failed to open document.\n\"" + c.path + "\": " + c.reason);
     }
-    m_messages.clear();
     EXPECT_FALSE(m_doc.OnOpenDocument(m_dir / "sub")) << "a folder is refused by OnOpenDocument itself";
-    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_FALSE(m_doc.GetLoadFailure().IsEmpty());
+    ASSERT_TRUE(m_doc.OnOpenDocument(m_article));
+    EXPECT_TRUE(m_doc.GetLoadFailure().IsEmpty()) << "a load that succeeds leaves no failure";
 }
 
 struct SerializeFailureCase {
@@ -224,8 +226,9 @@ TEST_F(DocumentTest, ErrorOutOfSerializeMakesTheDocumentUntitled)
         EXPECT_TRUE(doc.GetPathName().IsEmpty());
         EXPECT_EQ(doc.GetTitle(), AfxLoadString(AFX_IDS_UNTITLED));
         EXPECT_FALSE(doc.IsModified());
-        ASSERT_EQ(m_messages.size(), 1u);
-        EXPECT_EQ(m_messages[0].text, "Failed to open document.\n\"" + m_article + "\": " + c.reason);
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_EQ(AfxLoadFailureText(doc.GetLoadFailure(), AfxLanguage::English),
+                  "Failed to open document.\n\"" + m_article + "\": " + c.reason);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "framework/CodePage.h"
 #include "IssueTestSupport.h"
+#include "tests/support/EnglishText.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ TEST(ContentsPage, TwoArticlesGiveTheHeadTwoEntriesAndTheClosing)
 {
     TempDir dir;
     const std::vector<CString> names = {"a.htm", "b.htm"};
-    CString strMessage;
+    AfxMessage failure;
 
-    ASSERT_TRUE(issue::WriteContentsPage(dir.Program("index.htm"), names, strMessage)) << strMessage.str();
+    ASSERT_TRUE(issue::WriteContentsPage(dir.Program("index.htm"), names, failure)) << EnglishStr(failure);
 
     const std::string page = ReadBytes(dir / "index.htm");
     EXPECT_EQ(page, kHead + "<li><a href=\"a.htm\">a.htm</a></li>\n"
@@ -65,9 +66,9 @@ TEST(ContentsPage, WhichNamesAreListedAndHowTheyAreWritten)
         std::vector<CString> names;
         for (const std::string& n : c.table)
             names.emplace_back(n);
-        CString strMessage;
+        AfxMessage failure;
 
-        ASSERT_TRUE(issue::WriteContentsPage(dir.Program("index.htm"), names, strMessage)) << strMessage.str();
+        ASSERT_TRUE(issue::WriteContentsPage(dir.Program("index.htm"), names, failure)) << EnglishStr(failure);
 
         EXPECT_EQ(ReadBytes(dir / "index.htm"), kHead + c.entries + kClosing);
     }
@@ -78,9 +79,9 @@ TEST(ContentsPage, LongerOldPageIsReplacedWhole)
     TempDir dir;
     WriteBytes(dir / "index.htm", std::string(10000, 'z'));
     const std::vector<CString> names = {"a.htm"};
-    CString strMessage;
+    AfxMessage failure;
 
-    ASSERT_TRUE(issue::WriteContentsPage(dir.Program("index.htm"), names, strMessage));
+    ASSERT_TRUE(issue::WriteContentsPage(dir.Program("index.htm"), names, failure));
 
     EXPECT_EQ(ReadBytes(dir / "index.htm"), kHead + Entry("a.htm") + kClosing);
 }
@@ -101,9 +102,9 @@ TEST(GenerateContents, SwitchesTheWorkingPathToThePageAndWritesIt)
         TempDir dir;
         CString strPath = dir.Program(c.lastComponent);
         const std::vector<CString> names = {"a.htm", "b.htm"};
-        CString strMessage;
+        AfxMessage failure;
 
-        EXPECT_EQ(issue::GenerateContents(strPath, names, strMessage), issue::ContentsOutcome::Written);
+        EXPECT_EQ(issue::GenerateContents(strPath, names, failure), issue::ContentsOutcome::Written);
 
         EXPECT_EQ(strPath, dir.Program("index.htm"));
         EXPECT_EQ(ReadBytes(dir / "index.htm"), kHead + Entry("a.htm") + Entry("b.htm") + kClosing);
@@ -115,9 +116,9 @@ TEST(GenerateContents, EmptyTableWritesNothingAndKeepsThePath)
     TempDir dir;
     WriteBytes(dir / "index.htm", "the old page\n");
     CString strPath = dir.Program("*.htm");
-    CString strMessage;
+    AfxMessage failure;
 
-    EXPECT_EQ(issue::GenerateContents(strPath, {}, strMessage), issue::ContentsOutcome::NoNames);
+    EXPECT_EQ(issue::GenerateContents(strPath, {}, failure), issue::ContentsOutcome::NoNames);
 
     EXPECT_EQ(strPath, dir.Program("*.htm"));
     EXPECT_EQ(ReadBytes(dir / "index.htm"), "the old page\n");
@@ -130,12 +131,12 @@ TEST(GenerateContents, PageThatCannotBeWrittenIsReportedAndThePathSwitchedAllThe
     fs::create_directory(dir / "index.htm");
     CString strPath = dir.Program("b.htm");
     const std::vector<CString> names = {"a.htm"};
-    CString strMessage;
+    AfxMessage failure;
 
-    EXPECT_EQ(issue::GenerateContents(strPath, names, strMessage), issue::ContentsOutcome::Failed);
+    EXPECT_EQ(issue::GenerateContents(strPath, names, failure), issue::ContentsOutcome::Failed);
 
     EXPECT_EQ(strPath, dir.Program("index.htm"));
-    EXPECT_EQ(strMessage, "Cannot write \"" + dir.Program("index.htm") + "\": Is a directory.");
+    EXPECT_EQ(English(failure), "Cannot write \"" + dir.Program("index.htm") + "\": Is a directory.");
     EXPECT_TRUE(fs::is_directory(dir / "index.htm"));
 }
 

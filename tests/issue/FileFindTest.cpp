@@ -95,7 +95,7 @@ TEST(FileFind, FolderThatCannotBeReadGivesNoNamesAndTheReason)
         const FileFindResult result = AfxFindFiles(c.pattern);
         EXPECT_FALSE(result.bFolderRead);
         EXPECT_TRUE(result.names.empty());
-        EXPECT_EQ(result.strReason, c.reason);
+        EXPECT_EQ(AfxFormatReason(result.reason, AfxLanguage::English), c.reason);
     }
 }
 

@@ -36,8 +36,8 @@ TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
     TempDir reference;
     const std::vector<CString> names = {"A&B.htm", "a.htm", "a<b>.htm", "b.htm", "say \"hi\".htm", "two words.htm",
                                         "Новости.htm"_w1251};
-    CString strMessage;
-    ASSERT_TRUE(issue::WriteContentsPage(reference.Program("index.htm"), names, strMessage));
+    AfxMessage failure;
+    ASSERT_TRUE(issue::WriteContentsPage(reference.Program("index.htm"), names, failure));
     const std::string page = ReadBytes(reference / "index.htm");
     EXPECT_EQ(ReadBytes(dir / "index.htm"), page);
 

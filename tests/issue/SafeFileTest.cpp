@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "IssueTestSupport.h"
+#include "tests/support/EnglishText.h"
 
 namespace {
 
@@ -20,13 +21,13 @@ std::function<void(CArchive&)> Writer(const std::string& bytes)
 
 struct WriteOutcome {
     BOOL bWritten = FALSE;
-    CString strMessage;
+    AfxMessage failure;
 };
 
 WriteOutcome Write(const CString& path, const std::string& bytes)
 {
     WriteOutcome outcome;
-    outcome.bWritten = AfxWriteFileSafely(path, Writer(bytes), outcome.strMessage);
+    outcome.bWritten = AfxWriteFileSafely(path, Writer(bytes), outcome.failure);
     return outcome;
 }
 
@@ -35,7 +36,7 @@ std::string WriteAsNobody(const CString& path, const std::string& bytes)
 {
     return RunUnprivileged([&] {
         const WriteOutcome outcome = Write(path, bytes);
-        return outcome.bWritten ? std::string("written") : std::string(outcome.strMessage.view());
+        return outcome.bWritten ? std::string("written") : std::string(EnglishStr(outcome.failure));
     });
 }
 
@@ -63,7 +64,7 @@ TEST(SafeFile, ReplacesTheWholeFileAndKeepsItsPermissionBits)
 
     const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
 
-    EXPECT_TRUE(outcome.bWritten) << outcome.strMessage.str();
+    EXPECT_TRUE(outcome.bWritten) << EnglishStr(outcome.failure);
     EXPECT_EQ(ReadBytes(dir / "index.htm"), "new\n");
     EXPECT_EQ(ModeOf(dir / "index.htm"), 0640u);
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"index.htm"});
@@ -76,7 +77,7 @@ TEST(SafeFile, NewFileGetsTheUsualModeLessTheUmask)
     const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
     ::umask(previous);
 
-    EXPECT_TRUE(outcome.bWritten) << outcome.strMessage.str();
+    EXPECT_TRUE(outcome.bWritten) << EnglishStr(outcome.failure);
     EXPECT_EQ(ModeOf(dir / "index.htm"), 0640u);
 }
 
@@ -100,7 +101,7 @@ TEST(SafeFile, LinkIsFollowedAndItsTargetReplaced)
 
         const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
 
-        EXPECT_TRUE(outcome.bWritten) << outcome.strMessage.str();
+        EXPECT_TRUE(outcome.bWritten) << EnglishStr(outcome.failure);
         EXPECT_TRUE(fs::is_symlink(dir / "index.htm"));
         EXPECT_EQ(ReadBytes(dir / "pages" / "real.htm"), "new\n");
         EXPECT_EQ(ListFolder(dir / "pages"), std::vector<std::string>{"real.htm"});
@@ -127,7 +128,7 @@ TEST(SafeFile, RefusesWhatIsNotARegularFile)
         const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
 
         EXPECT_FALSE(outcome.bWritten);
-        EXPECT_EQ(outcome.strMessage, "Cannot write \"" + dir.Program("index.htm") + "\": " + c.reason + ".");
+        EXPECT_EQ(English(outcome.failure), "Cannot write \"" + dir.Program("index.htm") + "\": " + c.reason + ".");
         EXPECT_FALSE(fs::is_regular_file(dir / "index.htm"));
         EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"index.htm"});
     }
@@ -138,7 +139,7 @@ TEST(SafeFile, ErrorRaisedByTheWriterLeavesTheOldFileAndNoNewOne)
     TempDir dir;
     WriteBytes(dir / "index.htm", kOldPage);
     const CString path = dir.Program("index.htm");
-    CString strMessage;
+    AfxMessage failure;
 
     const BOOL bWritten = AfxWriteFileSafely(
         path,
@@ -146,12 +147,12 @@ TEST(SafeFile, ErrorRaisedByTheWriterLeavesTheOldFileAndNoNewOne)
             ar.WriteString("half a page");
             throw CFileException(CFileException::hardIO, EIO, "elsewhere");
         },
-        strMessage);
+        failure);
     EXPECT_FALSE(bWritten);
-    EXPECT_EQ(strMessage, "Cannot write \"" + path + "\": Input/output error.");
+    EXPECT_EQ(English(failure), "Cannot write \"" + path + "\": Input/output error.");
 
     EXPECT_THROW(AfxWriteFileSafely(
-                     path, [](CArchive&) { throw std::runtime_error("not a file error"); }, strMessage),
+                     path, [](CArchive&) { throw std::runtime_error("not a file error"); }, failure),
                  std::runtime_error);
 
     EXPECT_EQ(ReadBytes(dir / "index.htm"), kOldPage);
@@ -169,7 +170,7 @@ TEST(SafeFile, FullDiskLeavesTheOldPageWhole)
     const WriteOutcome outcome = Write(dir.Program("disk/index.htm"), std::string(200000, 'x'));
 
     EXPECT_FALSE(outcome.bWritten);
-    EXPECT_EQ(outcome.strMessage, "Cannot write \"" + dir.Program("disk/index.htm") + "\": No space left on device.");
+    EXPECT_EQ(English(outcome.failure), "Cannot write \"" + dir.Program("disk/index.htm") + "\": No space left on device.");
     EXPECT_EQ(ReadBytes(dir / "disk" / "index.htm"), kOldPage);
     EXPECT_EQ(ListFolder(dir / "disk"), std::vector<std::string>{"index.htm"});
 }
@@ -186,7 +187,7 @@ TEST(SafeFile, FileSizeLimitLeavesTheOldPageWhole)
             const rlimit limit{10000, 10000};
             return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
         },
-        [&] { return std::string(Write(path, std::string(200000, 'x')).strMessage.view()); });
+        [&] { return EnglishStr(Write(path, std::string(200000, 'x')).failure); });
 
     EXPECT_EQ(outcome, "Cannot write \"" + path.str() + "\": File too large.");
     EXPECT_EQ(ReadBytes(dir / "index.htm"), kOldPage);
@@ -243,7 +244,7 @@ TEST(SafeFile, APageNobodyMayWriteStaysProtectedFromTheSuperuserToo)
     const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
 
     EXPECT_FALSE(outcome.bWritten);
-    EXPECT_EQ(std::string(outcome.strMessage.view()),
+    EXPECT_EQ(std::string(EnglishStr(outcome.failure)),
               "Cannot write \"" + dir.Program("index.htm").str() + "\": Permission denied.");
     EXPECT_EQ(ReadBytes(dir / "index.htm"), kOldPage);
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"index.htm"});

@@ -5,6 +5,7 @@
 #include "framework/CodePage.h"
 #include "issue/ContentsPage.h"
 #include "IssueTestSupport.h"
+#include "tests/support/EnglishText.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ const std::string kEntryB = "<li><a href=\"b.htm\">b.htm</a></li>\n";
 std::string GeneratedPage(const TempDir& dir)
 {
     const std::vector<CString> names = {"a.htm", "b.htm"};
-    CString strMessage;
-    EXPECT_TRUE(issue::WriteContentsPage(dir.Program("index.htm"), names, strMessage)) << strMessage.str();
+    AfxMessage failure;
+    EXPECT_TRUE(issue::WriteContentsPage(dir.Program("index.htm"), names, failure)) << EnglishStr(failure);
     return ReadBytes(dir / "index.htm");
 }
 
@@ -89,7 +90,7 @@ TEST(TitleCorrection, WorkedExample)
     EXPECT_EQ(found.strText, "b.htm");
 
     const issue::RetitleResult result = issue::RetitlePage(strPath, strKey, kSport);
-    EXPECT_EQ(result.status, issue::RetitleStatus::Written) << result.strMessage.str();
+    EXPECT_EQ(result.status, issue::RetitleStatus::Written) << EnglishStr(result.failure);
 
     std::string expected = page;
     expected.replace(expected.find(kEntryB), kEntryB.size(),
@@ -118,7 +119,7 @@ TEST(TitleCorrection, FirstPassOnAMissingPageReadsNothing)
     TempDir dir;
     const issue::LinkTextLookup found = issue::FindLinkText(dir.Program("index.htm"), "\"b.htm");
     EXPECT_FALSE(found.bRead);
-    EXPECT_EQ(found.strReason, "No such file or directory");
+    EXPECT_EQ(AfxFormatReason(found.reason, AfxLanguage::English), "No such file or directory");
 }
 
 TEST(TitleCorrection, SecondPassAndRewrite)
@@ -162,7 +163,7 @@ TEST(TitleCorrection, SecondPassAndRewrite)
 
         const issue::RetitleResult result = issue::RetitlePage(strPath, strKey, c.title);
 
-        EXPECT_EQ(result.status, issue::RetitleStatus::Written) << result.strMessage.str();
+        EXPECT_EQ(result.status, issue::RetitleStatus::Written) << EnglishStr(result.failure);
         EXPECT_EQ(ReadBytes(dir / "index.htm"), c.expected);
     }
 }
@@ -203,7 +204,7 @@ TEST(TitleCorrection, EmptyPageIsNotRewritten)
     const issue::RetitleResult result = issue::RetitlePage(dir.Program("index.htm"), "\"b.htm", "T");
 
     EXPECT_EQ(result.status, issue::RetitleStatus::NothingRead);
-    EXPECT_TRUE(result.strMessage.IsEmpty());
+    EXPECT_TRUE(result.failure.IsEmpty());
 }
 
 TEST(TitleCorrection, PageThatCannotBeWrittenGetsTheWritersMessage)
@@ -217,7 +218,7 @@ TEST(TitleCorrection, PageThatCannotBeWrittenGetsTheWritersMessage)
     const std::string outcome = RunUnprivileged([&] {
         const issue::RetitleResult result = issue::RetitlePage(dir.Program("index.htm"), "\"b.htm", "T");
         return (result.status == issue::RetitleStatus::WriteFailed ? "failed: " : "other: ") +
-               result.strMessage.str();
+               EnglishStr(result.failure);
     });
 
     EXPECT_EQ(outcome, "failed: Cannot write \"" + dir.Program("index.htm").str() + "\": Permission denied.");

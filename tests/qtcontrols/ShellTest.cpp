@@ -1,4 +1,5 @@
 #include "framework/qt/Shell.h"
+#include "framework/CodePage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,8 +102,8 @@ TEST_F(ShellTest, FolderWithoutWindows1251FormIsRefusedWithAMessage)
     m_chosen = "/home/user/日本";
     EXPECT_EQ(AfxBrowseForFolder(&frame, "title"), std::nullopt);
     ASSERT_EQ(m_messages.size(), 1U);
-    EXPECT_EQ(m_messages[0].text, CString("The folder \"/home/user/??\" cannot be used: its path has characters "
-                                          "outside the Windows-1251 code page."));
+    EXPECT_EQ(codepage::ToUtf8(m_messages[0].text),
+              "Папку «/home/user/??» нельзя выбрать: в её пути есть знаки, которых нет в кодировке Windows-1251.");
     EXPECT_EQ(m_messages[0].pOwner, &frame);
 }
 

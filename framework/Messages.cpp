@@ -1,0 +1,131 @@
+#include "framework/Messages.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "framework/CodePage.h"
+
+namespace {
+
+// A Windows-1251 literal with static storage, so that the table can hold a view of it.
+template <codepage::Utf8Literal L>
+constexpr auto kW1251 = codepage::Encode<L>();
+
+struct Texts {
+    std::string_view text;
+    std::string_view one;  // the singular form of a counted message; empty: the same text
+};
+
+struct Row {
+    AfxMsg id;
+    Texts russian;
+    Texts english;
+};
+
+constexpr Row kRows[] = {
+    {AfxMsg::ReasonNotRegularFile, {kW1251<"Это не обычный файл">.view(), {}}, {"Not a regular file", {}}},
+    {AfxMsg::ReasonInvalidFileName, {kW1251<"Недопустимое имя файла">.view(), {}}, {"Invalid file name", {}}},
+    {AfxMsg::ReasonUnknown, {kW1251<"Неизвестная ошибка">.view(), {}}, {"Unknown error", {}}},
+    {AfxMsg::ReasonOutOfMemory, {kW1251<"Не хватает памяти">.view(), {}}, {"Out of memory", {}}},
+    {AfxMsg::ReasonLinkUnmappable,
+     {kW1251<"ссылка ведёт к имени, которого нет в кодировке Windows-1251">.view(), {}},
+     {"the link leads to a name without a Windows-1251 form", {}}},
+
+    {AfxMsg::CannotWrite, {kW1251<"Не удалось записать «%1»: %r.">.view(), {}}, {"Cannot write \"%1\": %r.", {}}},
+    {AfxMsg::CannotRead, {kW1251<"Не удалось прочитать «%1»: %r.">.view(), {}}, {"Cannot read \"%1\": %r.", {}}},
+    {AfxMsg::CannotReadFolder,
+     {kW1251<"Не удалось прочитать папку «%1»: %r.">.view(), {}},
+     {"Cannot read the folder \"%1\": %r.", {}}},
+    {AfxMsg::LoadFailed, {kW1251<"«%1»: %r.">.view(), {}}, {"\"%1\": %r.", {}}},
+    {AfxMsg::UnlistedNames,
+     {kW1251<"Не показано файлов: %n. В их именах есть знаки, которых нет в кодировке Windows-1251.">.view(),
+      kW1251<"Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251.">.view()},
+     {"%n file names have no Windows-1251 form and are not listed.",
+      "1 file name has no Windows-1251 form and is not listed."}},
+    {AfxMsg::FolderUnmappable,
+     {kW1251<"Папку «%1» нельзя выбрать: в её пути есть знаки, которых нет в кодировке Windows-1251.">.view(), {}},
+     {"The folder \"%1\" cannot be used: its path has characters outside the Windows-1251 code page.", {}}},
+    {AfxMsg::OldPageUnreadable,
+     {kW1251<"Не удалось прочитать прежнее оглавление «%1»: %r. Исправленные названия не перенесены: "
+             "оглавление составлено из имён файлов.">.view(),
+      {}},
+     {"Cannot read the old contents page \"%1\": %r. The corrected titles are not carried over: "
+      "the page is made from the file names.",
+      {}}},
+    {AfxMsg::NoEntryForPage,
+     {kW1251<"Статья не выбрана: откройте статью из списка двойным щелчком, затем откорректируйте её "
+             "название.">.view(),
+      {}},
+     {"No article is chosen: open an article from the list with a double-click, then correct its title.", {}}},
+    {AfxMsg::NoEntryForArticle,
+     {kW1251<"В оглавлении «%2» нет ссылки на «%1»: сначала создайте оглавление (Автоматически).">.view(), {}},
+     {"\"%2\" has no entry for \"%1\": make the contents page first (korvalent-cli contents).", {}}},
+    {AfxMsg::NoArticles,
+     {kW1251<"В папке «%1» нет файлов .htm: ничего не записано.">.view(), {}},
+     {"no .htm files in \"%1\": nothing written", {}}},
+};
+
+const Row* RowOf(AfxMsg id)
+{
+    for (const Row& row : kRows) {
+        if (row.id == id)
+            return &row;
+    }
+    return nullptr;
+}
+
+std::string_view TextOf(AfxMsg id, AfxLanguage language, bool bSingular)
+{
+    const Row* pRow = RowOf(id);
+    if (!pRow)
+        return {};
+    const Texts& texts = language == AfxLanguage::Russian ? pRow->russian : pRow->english;
+    return bSingular && !texts.one.empty() ? texts.one : texts.text;
+}
+
+}  // namespace
+
+CString AfxFormatReason(const AfxReason& reason, AfxLanguage language)
+{
+    CString strReason;
+    if (reason.nErrno != 0)
+        strReason = CString(std::strerror(reason.nErrno));
+    else
+        strReason = CString(TextOf(reason.own == AfxMsg::None ? AfxMsg::ReasonUnknown : reason.own, language, false));
+    if (reason.strFile.IsEmpty())
+        return strReason;
+    static constexpr auto kOpen = "«"_w1251;
+    static constexpr auto kClose = "»"_w1251;
+    const bool bRussian = language == AfxLanguage::Russian;
+    return CString(bRussian ? kOpen.view() : "\"") + reason.strFile + CString(bRussian ? kClose.view() : "\"") +
+           ": " + strReason;
+}
+
+CString AfxFormatMessage(const AfxMessage& message, AfxLanguage language)
+{
+    const std::string_view text = TextOf(message.id, language, message.nCount == 1);
+    std::string out;
+    out.reserve(text.size() + 64);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '%' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const char key = text[++i];
+        if (key >= '1' && key <= '9') {
+            const auto n = static_cast<std::size_t>(key - '1');
+            if (n < message.names.size())
+                out += message.names[n].view();
+        } else if (key == 'r') {
+            out += AfxFormatReason(message.reason, language).view();
+        } else if (key == 'n') {
+            out += std::to_string(message.nCount);
+        } else {
+            out += c;
+            out += key;
+        }
+    }
+    return CString(out);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The program's own messages, each written once, in both of its languages: Russian for the
+// window, which speaks Russian whatever the locale, and English for korvalent-cli, whose
+// standard error is read by a script's developer. A failure travels as data (an AfxMessage:
+// what happened, the names it concerns and the reason) and is put into words only where it
+// is shown, in the language of whoever shows it.
+//
+// Texts that the resources give ("Failed to open document.", "Error", "Ready") are not
+// here: they stay as they stand, in every language.
+//
+// A new message: a row of AfxMsg here and one row of both texts in Messages.cpp. In the
+// texts, %1, %2, ... stand for the message's names (quote them in the text), %r for its
+// reason and %n for its count.
+
+#include <initializer_list>
+#include <vector>
+
+#include "framework/CString.h"
+
+enum class AfxLanguage {
+    Russian,  // the window
+    English,  // korvalent-cli
+};
+
+enum class AfxMsg {
+    None,
+
+    // Reasons of the program's own, where the system has none to give.
+    ReasonNotRegularFile,    // a folder, a FIFO or a device where a file is expected
+    ReasonInvalidFileName,   // an empty name, or one with a NUL byte
+    ReasonUnknown,           // a failure without a system reason
+    ReasonOutOfMemory,
+    ReasonLinkUnmappable,    // a link to a name that the program cannot hold
+
+    // %1 the file, %r the reason.
+    CannotWrite,
+    CannotRead,
+    CannotReadFolder,
+    // The line under "Failed to open document.": %1 the article, %r the reason.
+    LoadFailed,
+    // %n the count of names without a Windows-1251 form, which the list leaves out.
+    UnlistedNames,
+    // %1 the folder as the folder chooser gave it.
+    FolderUnmappable,
+    // The contents page is made afresh, but its old page (%1) could not be read (%r): the
+    // corrected titles are not carried over.
+    OldPageUnreadable,
+    // The correction found nothing to correct. %1 the article, %2 the page.
+    NoEntryForPage,     // the working path names the page itself: no article chosen
+    NoEntryForArticle,  // the page has no entry for the article, or there is no page
+    // korvalent-cli contents: %1 the folder holds no article.
+    NoArticles,
+};
+
+// Why something failed: the system's reason (an errno value, said as the system says it,
+// strerror's words, in every language) or one of the program's own reasons. A reason may
+// concern another file than the message's (a file that a load writes): then it names it.
+struct AfxReason {
+    int nErrno = 0;             // the system's reason, when not 0
+    AfxMsg own = AfxMsg::None;  // otherwise the program's own (ReasonUnknown when neither)
+    CString strFile;            // the file the reason concerns, when not the message's own
+
+    [[nodiscard]] static AfxReason System(int nErrno) { return {nErrno, AfxMsg::None, {}}; }
+    [[nodiscard]] static AfxReason Own(AfxMsg own) { return {0, own, {}}; }
+};
+
+struct AfxMessage {
+    AfxMsg id = AfxMsg::None;
+    std::vector<CString> names;  // %1, %2, ...: names and paths in the program's form
+    AfxReason reason;            // %r
+    long long nCount = 0;        // %n; 1 takes the singular form where a language has one
+
+    AfxMessage() = default;
+    AfxMessage(AfxMsg msg, std::initializer_list<CString> listNames, AfxReason why = {}, long long count = 0)
+        : id(msg), names(listNames), reason(std::move(why)), nCount(count)
+    {
+    }
+    [[nodiscard]] bool IsEmpty() const { return id == AfxMsg::None; }
+};
+
+// The message in the language, as Windows-1251 text (no trailing line break). An empty
+// message gives the empty string.
+[[nodiscard]] CString AfxFormatMessage(const AfxMessage& message, AfxLanguage language);
+// The reason alone: "No such file or directory", or "«FILE»: No space left on device"
+// when it concerns another file.
+[[nodiscard]] CString AfxFormatReason(const AfxReason& reason, AfxLanguage language);
