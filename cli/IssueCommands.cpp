@@ -94,6 +94,11 @@ CString ArticlePath(const CString& strFolder, const CString& strName)
 
 int cli::RunContents(Args args)
 {
+    issue::ContentsTitles titles = issue::ContentsTitles::CarriedOver;
+    if (!args.empty() && args[0] == "--fresh") {
+        titles = issue::ContentsTitles::Fresh;
+        args = args.subspan(1);
+    }
     if (args.size() != 1)
         return UsageError();
     const std::optional<CString> folder = FolderArgument(args[0]);
@@ -109,17 +114,19 @@ int cli::RunContents(Args args)
     if (scan.nUnmappable > 0)
         Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
 
-    AfxMessage failure;
-    switch (issue::GenerateContents(strPath, scan.names, failure)) {
+    const issue::ContentsResult result = issue::GenerateContents(strPath, scan.names, titles);
+    switch (result.outcome) {
     case issue::ContentsOutcome::NoNames:
         Complain(AfxMessage(AfxMsg::NoArticles, {*folder}));
         return 0;
     case issue::ContentsOutcome::Written:
+        if (!result.notice.IsEmpty())
+            Complain(result.notice);
         return 0;
     case issue::ContentsOutcome::Failed:
         break;
     }
-    Complain(failure);
+    Complain(result.failure);
     return 1;
 }
 

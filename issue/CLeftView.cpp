@@ -114,10 +114,12 @@ void CLeftView::GenerateContents()
         ~ClearAutoRunning() { pFrame->m_bAutoRunning = false; }
     } clear{MainFrameOf(this)};
 
-    AfxMessage failure;
     const std::span<const CString> names(m_strFiles.data(), static_cast<std::size_t>(m_nFiles));
-    if (issue::GenerateContents(m_strPath, names, failure) == issue::ContentsOutcome::Failed)
-        MessageBox(AfxWindowText(failure), CString(), MB_ICONERROR);
+    const issue::ContentsResult result = issue::GenerateContents(m_strPath, names);
+    if (result.outcome == issue::ContentsOutcome::Failed)
+        MessageBox(AfxWindowText(result.failure), CString(), MB_ICONERROR);
+    else if (!result.notice.IsEmpty())
+        MessageBox(AfxWindowText(result.notice), CString(), MB_ICONWARNING);
 }
 
 void CLeftView::WriteContentsHead(CArchive& ar)
@@ -127,7 +129,10 @@ void CLeftView::WriteContentsHead(CArchive& ar)
 
 void CLeftView::WriteContentsEntry(CArchive& ar, int nIndex, CString strText)
 {
-    issue::WriteContentsEntry(ar, m_strFiles[static_cast<std::size_t>(nIndex)], std::move(strText));
+    const int slash = m_strPath.ReverseFind(issue::kPathSeparator);
+    const CString strFolder = slash <= 0 ? CString(slash == 0 ? "/" : ".") : m_strPath.Left(slash);
+    issue::WriteContentsEntry(ar, issue::ContentsHref(strFolder, m_strFiles[static_cast<std::size_t>(nIndex)]),
+                              std::move(strText));
 }
 
 void CLeftView::CorrectTitle()

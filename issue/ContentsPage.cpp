@@ -1,10 +1,23 @@
 #include "issue/ContentsPage.h"
 
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "framework/CFile.h"
 #include "framework/CodePage.h"
 #include "issue/IssueFolder.h"
 #include "framework/SafeFile.h"
+#include "issue/TitleCorrection.h"
 
 namespace issue {
+
+namespace {
+
+constexpr int kArchiveBuffer = 4096;
+
+}  // namespace
 
 void WriteContentsHead(CArchive& ar)
 {
@@ -36,28 +49,149 @@ void WriteContentsClosing(CArchive& ar)
     ar.WriteString("</ul>\n</html>\n");
 }
 
-BOOL WriteContentsPage(const CString& strPagePath, std::span<const CString> names, AfxMessage& rFailure)
+CString ContentsHref(const CString& strFolder, const CString& strName)
+{
+    const std::string utf8 = codepage::ToUtf8(strName);
+    // Only a name with a letter that has a decomposed form can be written otherwise on disk.
+    if (codepage::Decompose(utf8) == utf8)
+        return strName;
+    const bool bSeparated = !strFolder.IsEmpty() && strFolder[strFolder.GetLength() - 1] == kPathSeparator;
+    const std::string native = AfxNativePath(bSeparated ? strFolder + strName : strFolder + kPathSeparator + strName);
+    const std::string_view onDisk = std::string_view(native).substr(native.rfind('/') + 1);
+    if (onDisk == utf8)
+        return strName;
+    // The letters as their bytes, and the combining marks, which have none, as references.
+    std::string href;
+    std::size_t pos = 0;
+    while (pos < onDisk.size()) {
+        const std::optional<char32_t> cp = codepage::DecodeUtf8(onDisk, pos);
+        if (!cp)
+            return strName;
+        if (const std::optional<unsigned char> byte = codepage::FromUnicode(*cp))
+            href += static_cast<char>(*byte);
+        else
+            href += "&#" + std::to_string(static_cast<unsigned long>(*cp)) + ";";
+    }
+    return CString(href);
+}
+
+std::vector<std::optional<CString>> ReadLinkTexts(const CString& strPagePath, std::span<const CString> hrefs,
+                                                  std::optional<AfxReason>& rUnreadable)
+{
+    rUnreadable.reset();
+    std::vector<std::optional<CString>> texts(hrefs.size());
+    CFile file;
+    CFileException error;
+    if (!file.Open(strPagePath, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        if (error.m_lOsError != ENOENT)
+            rUnreadable = error.Reason();
+        return texts;
+    }
+
+    // A line holds the href closed in double quotes when two neighbouring quotes of the line
+    // enclose it; hrefs with a quote of their own are looked for one by one.
+    std::unordered_map<std::string_view, std::size_t> byHref;
+    std::vector<std::size_t> quoted;
+    for (std::size_t i = 0; i < hrefs.size(); ++i) {
+        if (hrefs[i].Find('"') >= 0)
+            quoted.push_back(i);
+        else
+            byHref.emplace(hrefs[i].view(), i);  // the first of two equal hrefs takes the text
+    }
+    try {
+        CArchive ar(&file, CArchive::load, kArchiveBuffer);
+        CString strLine;
+        while (ar.ReadString(strLine)) {
+            const std::optional<EntryLine> entry = FindEntryPlaces(strLine);
+            if (!entry)
+                continue;
+            const CString strText = strLine.Mid(entry->d + 1, entry->e - entry->d - 1);
+            const std::string_view line = strLine.view();
+            std::size_t open = line.find('"');
+            while (open != std::string_view::npos) {
+                const std::size_t close = line.find('"', open + 1);
+                if (close == std::string_view::npos)
+                    break;
+                if (const auto it = byHref.find(line.substr(open + 1, close - open - 1)); it != byHref.end())
+                    texts[it->second] = strText;
+                open = close;
+            }
+            for (const std::size_t i : quoted) {
+                if (strLine.Find("\"" + hrefs[i] + "\"") >= 0)
+                    texts[i] = strText;
+            }
+        }
+    } catch (const CFileException& e) {
+        rUnreadable = e.Reason();
+        return std::vector<std::optional<CString>>(hrefs.size());
+    }
+    return texts;
+}
+
+namespace {
+
+CString FolderOf(const CString& strPagePath)
+{
+    const int slash = strPagePath.ReverseFind(kPathSeparator);
+    return slash < 0 ? CString(".") : (slash == 0 ? CString("/") : strPagePath.Left(slash));
+}
+
+std::vector<CString> HrefsOf(const CString& strPagePath, std::span<const CString> names)
+{
+    const CString strFolder = FolderOf(strPagePath);
+    std::vector<CString> hrefs;
+    hrefs.reserve(names.size());
+    for (const CString& name : names)
+        hrefs.push_back(ContentsHref(strFolder, name));
+    return hrefs;
+}
+
+BOOL WritePage(const CString& strPagePath, std::span<const CString> names, std::span<const CString> hrefs,
+               std::span<const std::optional<CString>> titles, AfxMessage& rFailure)
 {
     return AfxWriteFileSafely(
         strPagePath,
-        [names](CArchive& ar) {
+        [names, hrefs, titles](CArchive& ar) {
             WriteContentsHead(ar);
-            for (const CString& name : names) {
-                if (!(name == kContentsPageName))
-                    WriteContentsEntry(ar, name, name);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (names[i] == kContentsPageName)
+                    continue;
+                const bool bTitled = i < titles.size() && titles[i].has_value();
+                WriteContentsEntry(ar, hrefs[i], bTitled ? *titles[i] : names[i]);
             }
             WriteContentsClosing(ar);
         },
         rFailure);
 }
 
-ContentsOutcome GenerateContents(CString& strPath, std::span<const CString> names, AfxMessage& rFailure)
+}  // namespace
+
+BOOL WriteContentsPage(const CString& strPagePath, std::span<const CString> names, AfxMessage& rFailure,
+                       std::span<const std::optional<CString>> titles)
 {
-    rFailure = AfxMessage();
+    const std::vector<CString> hrefs = HrefsOf(strPagePath, names);
+    return WritePage(strPagePath, names, hrefs, titles, rFailure);
+}
+
+ContentsResult GenerateContents(CString& strPath, std::span<const CString> names, ContentsTitles titles)
+{
+    ContentsResult result;
     if (names.empty())
-        return ContentsOutcome::NoNames;
+        return result;
     ReplaceLastComponent(strPath, kContentsPageName);
-    return WriteContentsPage(strPath, names, rFailure) ? ContentsOutcome::Written : ContentsOutcome::Failed;
+    const std::vector<CString> hrefs = HrefsOf(strPath, names);
+    std::vector<std::optional<CString>> linkTexts;
+    std::optional<AfxReason> unreadable;
+    if (titles == ContentsTitles::CarriedOver)
+        linkTexts = ReadLinkTexts(strPath, hrefs, unreadable);
+    if (!WritePage(strPath, names, hrefs, linkTexts, result.failure)) {
+        result.outcome = ContentsOutcome::Failed;
+        return result;
+    }
+    result.outcome = ContentsOutcome::Written;
+    if (unreadable)
+        result.notice = AfxMessage(AfxMsg::OldPageUnreadable, {strPath}, *unreadable);
+    return result;
 }
 
 }  // namespace issue

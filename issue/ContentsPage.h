@@ -3,7 +3,9 @@
 // ends, Windows-1251, names written as they are (no escaping). The window's left pane and
 // korvalent-cli write it through these functions only, so both give the same bytes.
 
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "framework/CArchive.h"
 #include "framework/CString.h"
@@ -18,21 +20,54 @@ void WriteContentsEntry(CArchive& ar, const CString& strTarget, CString strText)
 // "</ul>\n</html>\n".
 void WriteContentsClosing(CArchive& ar);
 
+// The href of an article's entry: the name as the table holds it, except that a letter
+// written on disk as a letter and a combining mark (й as и and a breve) is written so, the
+// mark as a numeric character reference ("и&#774;"), so that a browser reaches the bytes
+// on disk. Every href of the page is written through this function. strFolder is the
+// folder's program path.
+[[nodiscard]] CString ContentsHref(const CString& strFolder, const CString& strName);
+
+// The link texts that the page at strPagePath gives the hrefs: for each href, the link text
+// of the page's last entry line (the correction's matching rule) that holds the href closed
+// in double quotes, byte for byte; none where no line does. A page that is missing gives
+// none, silently; one that exists but cannot be read (a folder, no permission, a read error)
+// gives none and the reason in rUnreadable.
+[[nodiscard]] std::vector<std::optional<CString>> ReadLinkTexts(const CString& strPagePath,
+                                                                std::span<const CString> hrefs,
+                                                                std::optional<AfxReason>& rUnreadable);
+
 // Writes the whole page at strPagePath for the names, in order, leaving out every name that
-// is "index.htm" byte for byte (so "Index.htm" is listed). The page is written safely
-// (AfxWriteFileSafely): on failure the old page is whole and rFailure names the file and
-// the reason. TRUE when written.
-BOOL WriteContentsPage(const CString& strPagePath, std::span<const CString> names, AfxMessage& rFailure);
+// is "index.htm" byte for byte (so "Index.htm" is listed). Each entry's link text is the
+// name's title in titles (parallel to names) where it has one, else the name. The page is
+// written safely (AfxWriteFileSafely): on failure the old page is whole and rFailure names
+// the file and the reason. TRUE when written.
+BOOL WriteContentsPage(const CString& strPagePath, std::span<const CString> names, AfxMessage& rFailure,
+                       std::span<const std::optional<CString>> titles = {});
 
 enum class ContentsOutcome {
     NoNames,  // nothing written, the working path unchanged
     Written,
-    Failed,   // rFailure says why; the old page is whole
+    Failed,   // failure says why; the old page is whole
+};
+
+// Where the link texts of a page made again come from.
+enum class ContentsTitles {
+    CarriedOver,  // the old page's link text of each name that it has an entry for
+    Fresh,        // the file names alone
+};
+
+struct ContentsResult {
+    ContentsOutcome outcome = ContentsOutcome::NoNames;
+    AfxMessage failure;  // Failed: why the page was not written
+    AfxMessage notice;   // Written, but the old page could not be read: no title carried over
 };
 
 // The automatic command on the working path: with no names nothing happens; otherwise the
 // path's last component becomes "index.htm" (also when writing fails) and the page is
-// written there.
-ContentsOutcome GenerateContents(CString& strPath, std::span<const CString> names, AfxMessage& rFailure);
+// written there, carrying over the titles that the old page gives (ReadLinkTexts) unless
+// told to start afresh. A folder whose page was never corrected gets the same bytes either
+// way.
+[[nodiscard]] ContentsResult GenerateContents(CString& strPath, std::span<const CString> names,
+                                              ContentsTitles titles = ContentsTitles::CarriedOver);
 
 }  // namespace issue

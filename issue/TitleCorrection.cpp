@@ -29,6 +29,11 @@ std::optional<EntryLine> MatchEntryLine(const CString& strLine, const CString& s
 {
     if (strLine.Find(strKey) < 0)
         return std::nullopt;
+    return FindEntryPlaces(strLine);
+}
+
+std::optional<EntryLine> FindEntryPlaces(const CString& strLine)
+{
     const int h = strLine.Find("href");
     if (h < 0)
         return std::nullopt;

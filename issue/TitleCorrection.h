@@ -32,6 +32,8 @@ struct EntryLine {
 // strKey, contains "href" (lower case; the first one counts, wherever the key stands), holds
 // a ">" at or after that "href" and a "<" after that ">". Byte-exact throughout.
 [[nodiscard]] std::optional<EntryLine> MatchEntryLine(const CString& strLine, const CString& strKey);
+// The rule without the key: where the line's link text is, if it has one.
+[[nodiscard]] std::optional<EntryLine> FindEntryPlaces(const CString& strLine);
 
 // The start of a correction on the working path: the article's name N is its last component,
 // the path is switched to the folder's "index.htm", and the key, a double quote and N, is

@@ -59,6 +59,30 @@ TEST_F(ContentsFixture, TheWorkedExampleFromTheFolderToACorrectedTitle)
     EXPECT_TRUE(messages.empty());
 }
 
+// The page made again after corrections and a late article: the corrected titles stay, the
+// new article gets its file name.
+TEST_F(ContentsFixture, MakingThePageAgainKeepsTheCorrectedTitles)
+{
+    WriteArticles();
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+    Press(ID_MODE_AUTO);
+    DoubleClick("a.htm");
+    Correct(QString::fromUtf8("Передовица"), Ending::EnterKey);
+    DoubleClick("b.htm");
+    Correct(kTitleUtf8, Ending::EnterKey);
+    const std::string corrected = Head() + Entry("a.htm", W1251("Передовица")) + Entry("b.htm", W1251("Новости спорта"));
+    ASSERT_EQ(Page(), corrected + kClosing);
+
+    WriteBytes(dir / "c.htm", "<p>Late article</p>\n");
+    ChooseDir(dir.path());
+    ASSERT_EQ(List()->count(), 4);
+    Press(ID_MODE_AUTO);
+
+    EXPECT_EQ(Page(), corrected + Entry("c.htm", "c.htm") + kClosing);
+    EXPECT_TRUE(messages.empty());
+}
+
 // Every way of ending the dialog: the two that confirm write the typed title, the three that
 // cancel write nothing and keep the text the dialog opened with. The page has CR LF line
 // ends, as after an edit by hand, so that any rewrite shows: it writes LF.

@@ -53,7 +53,19 @@ TEST_F(ContentsFixture, TheWindowAndTheBatchToolWriteTheSamePage)
         DoubleClick("Спорт.htm");
         Correct(QString::fromUtf8(row.title), Ending::EnterKey);
         ASSERT_EQ(RunProgram({KORVALENT_CLI, "retitle", batch.string(), "Спорт.htm", row.title}), 0);
-        EXPECT_EQ(ReadBytes(window / "index.htm"), ReadBytes(batch / "index.htm"));
+        const std::string twice = ReadBytes(window / "index.htm");
+        EXPECT_EQ(twice, ReadBytes(batch / "index.htm"));
+
+        // A late article, and the page made again: the corrections are carried over alike.
+        WriteBytes(window / "c.htm", "<p>Late</p>\n");
+        WriteBytes(batch / "c.htm", "<p>Late</p>\n");
+        ChooseDir(window);
+        Press(ID_MODE_AUTO);
+        ASSERT_EQ(RunProgram({KORVALENT_CLI, "contents", batch.string()}), 0);
+        const std::string again = ReadBytes(window / "index.htm");
+        EXPECT_EQ(again, ReadBytes(batch / "index.htm"));
+        EXPECT_NE(again.find(Entry("c.htm", "c.htm")), std::string::npos) << again;
+        EXPECT_NE(again, page) << "the corrections are still there";
     }
     EXPECT_TRUE(messages.empty());
 }

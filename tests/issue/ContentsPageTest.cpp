@@ -1,5 +1,7 @@
 #include "issue/ContentsPage.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/CodePage.h"
@@ -102,9 +104,8 @@ TEST(GenerateContents, SwitchesTheWorkingPathToThePageAndWritesIt)
         TempDir dir;
         CString strPath = dir.Program(c.lastComponent);
         const std::vector<CString> names = {"a.htm", "b.htm"};
-        AfxMessage failure;
 
-        EXPECT_EQ(issue::GenerateContents(strPath, names, failure), issue::ContentsOutcome::Written);
+        EXPECT_EQ(issue::GenerateContents(strPath, names).outcome, issue::ContentsOutcome::Written);
 
         EXPECT_EQ(strPath, dir.Program("index.htm"));
         EXPECT_EQ(ReadBytes(dir / "index.htm"), kHead + Entry("a.htm") + Entry("b.htm") + kClosing);
@@ -116,9 +117,8 @@ TEST(GenerateContents, EmptyTableWritesNothingAndKeepsThePath)
     TempDir dir;
     WriteBytes(dir / "index.htm", "the old page\n");
     CString strPath = dir.Program("*.htm");
-    AfxMessage failure;
 
-    EXPECT_EQ(issue::GenerateContents(strPath, {}, failure), issue::ContentsOutcome::NoNames);
+    EXPECT_EQ(issue::GenerateContents(strPath, {}).outcome, issue::ContentsOutcome::NoNames);
 
     EXPECT_EQ(strPath, dir.Program("*.htm"));
     EXPECT_EQ(ReadBytes(dir / "index.htm"), "the old page\n");
@@ -131,13 +131,128 @@ TEST(GenerateContents, PageThatCannotBeWrittenIsReportedAndThePathSwitchedAllThe
     fs::create_directory(dir / "index.htm");
     CString strPath = dir.Program("b.htm");
     const std::vector<CString> names = {"a.htm"};
-    AfxMessage failure;
 
-    EXPECT_EQ(issue::GenerateContents(strPath, names, failure), issue::ContentsOutcome::Failed);
+    const issue::ContentsResult result = issue::GenerateContents(strPath, names);
 
+    EXPECT_EQ(result.outcome, issue::ContentsOutcome::Failed);
     EXPECT_EQ(strPath, dir.Program("index.htm"));
-    EXPECT_EQ(English(failure), "Cannot write \"" + dir.Program("index.htm") + "\": Is a directory.");
+    EXPECT_EQ(English(result.failure), "Cannot write \"" + dir.Program("index.htm") + "\": Is a directory.");
+    EXPECT_TRUE(result.notice.IsEmpty()) << "nothing was written, so nothing is said of the titles";
     EXPECT_TRUE(fs::is_directory(dir / "index.htm"));
+}
+
+// An entry line as a page may hold it: the href and the link text.
+std::string Linked(std::string_view href, std::string_view text, std::string_view end = "\n")
+{
+    return "<li><a href=\"" + std::string(href) + "\">" + std::string(text) + "</a></li>" + std::string(end);
+}
+
+std::string W(std::string_view utf8)
+{
+    return std::string(codepage::FromUtf8(utf8)->view());
+}
+
+TEST(GenerateContents, MadeAgainThePageKeepsTheCorrectedLinkTexts)
+{
+    const std::string kSport = W("Новости спорта");
+    struct Case {
+        const char* name;
+        std::optional<std::string> oldPage;  // none: there is no old page
+        std::vector<CString> names;
+        std::string entries;                 // of the new page
+    };
+    const Case cases[] = {
+        {"no old page: the file names", std::nullopt, {"a.htm", "b.htm"}, Entry("a.htm") + Entry("b.htm")},
+        {"a page never corrected gives the bytes of a fresh page", kHead + Entry("a.htm") + Entry("b.htm") + kClosing,
+         {"a.htm", "b.htm"}, Entry("a.htm") + Entry("b.htm")},
+        {"a corrected title stays, an uncorrected name stays, a new article gets its name",
+         kHead + Entry("a.htm") + Linked("b.htm", kSport) + kClosing, {"a.htm", "b.htm", "c.htm"},
+         Entry("a.htm") + Linked("b.htm", kSport) + Entry("c.htm")},
+        {"an article no longer in the folder drops out, the order is the scan's",
+         kHead + Linked("gone.htm", "Gone") + Linked("b.htm", "Beta") + Linked("a.htm", "Alpha") + kClosing,
+         {"a.htm", "b.htm"}, Linked("a.htm", "Alpha") + Linked("b.htm", "Beta")},
+        {"of two entries for one name the last wins",
+         kHead + Linked("a.htm", "First") + Linked("a.htm", "Second") + kClosing, {"a.htm"},
+         Linked("a.htm", "Second")},
+        {"a page with CR LF ends gives the text without the CR",
+         kHead + Linked("a.htm", kSport, "\r\n") + "</ul>\r\n</html>\r\n", {"a.htm"}, Linked("a.htm", kSport)},
+        {"an empty link text is carried over empty", kHead + Linked("a.htm", "") + kClosing, {"a.htm", "b.htm"},
+         Linked("a.htm", "") + Entry("b.htm")},
+        {"the href must be the name itself: a.htm does not take the title of a.htm.bak",
+         kHead + Linked("a.htm.bak", "Backup") + Linked("x/a.htm", "Elsewhere") + kClosing, {"a.htm"},
+         Entry("a.htm")},
+        {"a hand-edited line: the text after the line's first href, a name in quotes anywhere",
+         kHead + "<li><a href=\"b.htm\">B</a> and <a href=\"a.htm\">A</a></li>\n" + kClosing, {"a.htm", "b.htm"},
+         Linked("a.htm", "B") + Linked("b.htm", "B")},
+        {"a name with double quotes of its own", kHead + Linked("say \"hi\".htm", "Hello") + kClosing,
+         {"say \"hi\".htm"}, Linked("say \"hi\".htm", "Hello")},
+        {"HREF in capitals is no entry", kHead + "<li><a HREF=\"a.htm\">Alpha</a></li>\n" + kClosing, {"a.htm"},
+         Entry("a.htm")},
+        {"a title is carried byte for byte, markup and all", kHead + Linked("a.htm", "A &amp; B's \"x\"") + kClosing,
+         {"a.htm"}, Linked("a.htm", "A &amp; B's \"x\"")},
+        {"the old page's own entry is not listed", kHead + Linked("index.htm", "Index") + kClosing,
+         {"index.htm", "a.htm"}, Entry("a.htm")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.oldPage)
+            WriteBytes(dir / "index.htm", *c.oldPage);
+        CString strPath = dir.Program("*.htm");
+
+        const issue::ContentsResult result = issue::GenerateContents(strPath, c.names);
+
+        EXPECT_EQ(result.outcome, issue::ContentsOutcome::Written) << EnglishStr(result.failure);
+        EXPECT_TRUE(result.notice.IsEmpty()) << EnglishStr(result.notice);
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), kHead + c.entries + kClosing);
+    }
+}
+
+TEST(GenerateContents, FreshWritesTheFileNamesOverCorrectedTitles)
+{
+    TempDir dir;
+    WriteBytes(dir / "index.htm", kHead + Linked("a.htm", "Alpha") + kClosing);
+    CString strPath = dir.Program("a.htm");
+
+    EXPECT_EQ(issue::GenerateContents(strPath, std::vector<CString>{"a.htm"}, issue::ContentsTitles::Fresh).outcome,
+              issue::ContentsOutcome::Written);
+
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), kHead + Entry("a.htm") + kClosing);
+}
+
+TEST(GenerateContents, AnOldPageThatCannotBeReadIsNamedAndThePageIsWrittenFromTheNames)
+{
+    TempDir dir;
+    WriteBytes(dir / "index.htm", kHead + Linked("a.htm", "Alpha") + kClosing);
+    GiveToNobody(dir.path());
+    ::chmod((dir / "index.htm").c_str(), 0200);  // writable, not readable
+
+    const std::string outcome = RunUnprivileged([&] {
+        CString strPath = dir.Program("a.htm");
+        const issue::ContentsResult result = issue::GenerateContents(strPath, std::vector<CString>{"a.htm"});
+        return std::to_string(static_cast<int>(result.outcome)) + " " + EnglishStr(result.notice);
+    });
+
+    EXPECT_EQ(outcome, std::to_string(static_cast<int>(issue::ContentsOutcome::Written)) +
+                           " Cannot read the old contents page \"" + dir.Program("index.htm").str() +
+                           "\": Permission denied. The corrected titles are not carried over: the page is made "
+                           "from the file names.");
+    ::chmod((dir / "index.htm").c_str(), 0600);
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), kHead + Entry("a.htm") + kClosing);
+}
+
+TEST(ReadLinkTexts, APageThatIsAFolderGivesNoTextsAndTheReason)
+{
+    TempDir dir;
+    fs::create_directory(dir / "index.htm");
+    std::optional<AfxReason> unreadable;
+    const std::vector<CString> hrefs = {"a.htm"};
+
+    const std::vector<std::optional<CString>> texts = issue::ReadLinkTexts(dir.Program("index.htm"), hrefs, unreadable);
+
+    EXPECT_EQ(texts, std::vector<std::optional<CString>>(1));
+    ASSERT_TRUE(unreadable.has_value());
+    EXPECT_EQ(AfxFormatReason(*unreadable, AfxLanguage::English), "Is a directory");
 }
 
 }  // namespace

@@ -61,6 +61,33 @@ TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
     EXPECT_EQ(raw.out, std::string("Спорт € и &#26085;&#26412; "_w1251.view()));
 }
 
+TEST(IssueCommands, ContentsKeepsCorrectedTitlesAndFreshWritesTheNames)
+{
+    TempDir dir;
+    for (const char* f : {"a.htm", "b.htm"})
+        WriteBytes(dir / f, "<p>text</p>\n");
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+    const std::string fresh = ReadBytes(dir / "index.htm");
+    ASSERT_EQ(RunCli({"retitle", folder, "b.htm", "Спорт"}).status, 0);
+    const std::string corrected = ReadBytes(dir / "index.htm");
+    WriteBytes(dir / "c.htm", "<p>late</p>\n");
+
+    const ProgramRun again = RunCli({"contents", folder});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    const std::string late = "<li><a href=\"c.htm\">c.htm</a></li>\n";
+    std::string expected = corrected;
+    expected.insert(expected.find("</ul>"), late);
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
+
+    const ProgramRun anew = RunCli({"contents", "--fresh", folder});
+    EXPECT_EQ(anew.status, 0) << anew.err;
+    expected = fresh;
+    expected.insert(expected.find("</ul>"), late);
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
+}
+
 TEST(IssueCommands, ContentsWithoutArticlesWritesNothing)
 {
     TempDir dir;
