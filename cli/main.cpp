@@ -19,6 +19,10 @@ constexpr std::string_view kUsage =
     "                               the link texts of the old page (--fresh: the file names)\n"
     "  title [--raw] DIR NAME       print the link text of NAME's entry in DIR/index.htm\n"
     "  retitle DIR NAME TITLE       give NAME's entry in DIR/index.htm the link text TITLE\n"
+    "  titles DIR                   print each article's name and its own title\n"
+    "  titles --apply [--force] [--dry-run] [--quiet] DIR\n"
+    "                               write the articles' own titles into DIR/index.htm\n"
+    "  check [--json] DIR           what DIR/index.htm and the folder disagree on\n"
     "\n"
     "  --help                       print this text\n"
     "  --version                    print the version\n"
@@ -28,6 +32,50 @@ constexpr std::string_view kUsage =
 void Print(FILE* stream, std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+int RunTitlesCommand(cli::Args args)
+{
+    cli::TitlesOptions options;
+    bool bFolder = false;
+    for (const std::string_view arg : args) {
+        if (arg == "--apply")
+            options.bApply = true;
+        else if (arg == "--force")
+            options.bForce = true;
+        else if (arg == "--dry-run")
+            options.bDryRun = true;
+        else if (arg == "--quiet")
+            options.bQuiet = true;
+        else if (arg.starts_with("-") || bFolder)
+            return cli::UsageError();
+        else {
+            options.strFolder = arg;
+            bFolder = true;
+        }
+    }
+    if (!bFolder || (!options.bApply && (options.bForce || options.bDryRun || options.bQuiet)))
+        return cli::UsageError();
+    return cli::RunTitles(options);
+}
+
+int RunCheckCommand(cli::Args args)
+{
+    cli::CheckOptions options;
+    bool bFolder = false;
+    for (const std::string_view arg : args) {
+        if (arg == "--json")
+            options.bJson = true;
+        else if (arg.starts_with("-") || bFolder)
+            return cli::UsageError();
+        else {
+            options.strFolder = arg;
+            bFolder = true;
+        }
+    }
+    if (!bFolder)
+        return cli::UsageError();
+    return cli::RunCheck(options);
 }
 
 }  // namespace
@@ -63,5 +111,9 @@ int main(int argc, char** argv)
         return cli::RunTitle(rest);
     if (command == "retitle")
         return cli::RunRetitle(rest);
+    if (command == "titles")
+        return RunTitlesCommand(rest);
+    if (command == "check")
+        return RunCheckCommand(rest);
     return cli::UsageError();
 }

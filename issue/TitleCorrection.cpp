@@ -46,6 +46,17 @@ std::optional<EntryLine> FindEntryPlaces(const CString& strLine)
     return EntryLine{d, e};
 }
 
+void RetitleEntryLine(CString& strLine, const EntryLine& entry, const CString& strTitle)
+{
+    const CString strReplacement = ">" + strTitle;
+    if (entry.e == entry.d + 1) {
+        // No link text: ">" alone would match behind every tag of the line.
+        strLine = strLine.Left(entry.d) + strReplacement + strLine.Mid(entry.e);
+    } else {
+        strLine.Replace(strLine.Mid(entry.d, entry.e - entry.d), strReplacement);
+    }
+}
+
 CString BeginTitleCorrection(CString& strPath)
 {
     const CString strName = LastComponent(strPath);
@@ -84,7 +95,6 @@ LinkTextLookup FindLinkText(const CString& strPagePath, const CString& strKey)
 RetitleResult RetitlePage(const CString& strPagePath, const CString& strKey, const CString& strTitle)
 {
     RetitleResult result;
-    const CString strReplacement = ">" + strTitle;
 
     CFile file;
     CFileException error;
@@ -103,12 +113,7 @@ RetitleResult RetitlePage(const CString& strPagePath, const CString& strKey, con
             (void)lines.release();
             lines.reset(pGrown);
             if (const std::optional<EntryLine> entry = MatchEntryLine(strLine, strKey)) {
-                if (entry->e == entry->d + 1) {
-                    // No link text: ">" alone would match behind every tag of the line.
-                    strLine = strLine.Left(entry->d) + strReplacement + strLine.Mid(entry->e);
-                } else {
-                    strLine.Replace(strLine.Mid(entry->d, entry->e - entry->d), strReplacement);
-                }
+                RetitleEntryLine(strLine, *entry, strTitle);
                 ++result.nEntries;
             }
             lines.get()[n] = std::move(strLine);

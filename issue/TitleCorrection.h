@@ -35,6 +35,11 @@ struct EntryLine {
 // The rule without the key: where the line's link text is, if it has one.
 [[nodiscard]] std::optional<EntryLine> FindEntryPlaces(const CString& strLine);
 
+// Gives the entry line its new link text strTitle: every occurrence of ">" and the line's
+// current link text becomes ">" and strTitle (one pass from left to right); where the link
+// text is empty, the title goes between the entry's ">" and "<" only.
+void RetitleEntryLine(CString& strLine, const EntryLine& entry, const CString& strTitle);
+
 // The start of a correction on the working path: the article's name N is its last component,
 // the path is switched to the folder's "index.htm", and the key, a double quote and N, is
 // returned.

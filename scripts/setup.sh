@@ -39,8 +39,10 @@ ensure_packages() {
     fi
 }
 
-# qt6-translations-l10n: Qt's own dialogs speak Russian, as the window does.
-build_packages=(ca-certificates cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev qt6-translations-l10n)
+# qt6-translations-l10n: Qt's own dialogs speak Russian, as the window does. korvalent-cli
+# reads HTML with gumbo, writes JSON with nlohmann-json and parses its arguments with CLI11.
+build_packages=(ca-certificates cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev qt6-translations-l10n
+                libgumbo-dev nlohmann-json3-dev libcli11-dev)
 # Only the tests and the benchmarks need these.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
 # The Debian package: dpkg-shlibdeps and dpkg-buildflags (dpkg-dev), and the guide's CHM

@@ -1,0 +1,72 @@
+#include "cli/CliOutput.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "framework/CodePage.h"
+#include "issue/IssueFolder.h"
+
+namespace cli {
+
+void Print(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int FinishOutput()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const int nError = errno;
+    Complain("cannot write standard output: " + std::string(nError != 0 ? std::strerror(nError) : "write error"));
+    return 1;
+}
+
+void Complain(std::string_view utf8)
+{
+    std::string line = "korvalent-cli: ";
+    line += utf8;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void Complain(const CString& message)
+{
+    Complain(codepage::ToUtf8(message));
+}
+
+// Built by appending: GCC 12 warns falsely about "..." + string&&.
+std::string Quoted(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    out += utf8;
+    out += '"';
+    return out;
+}
+
+std::string Quoted(const CString& s)
+{
+    return Quoted(codepage::ToUtf8(s));
+}
+
+std::optional<CString> FolderArgument(std::string_view utf8)
+{
+    std::optional<CString> folder = codepage::FromUtf8(utf8);
+    if (!folder) {
+        Complain("the folder name " + Quoted(utf8) + " has no Windows-1251 form");
+        return std::nullopt;
+    }
+    while (folder->GetLength() > 1 && (*folder)[folder->GetLength() - 1] == issue::kPathSeparator)
+        folder->Delete(folder->GetLength() - 1);
+    if (folder->IsEmpty()) {
+        Complain(std::string_view("the folder name is empty"));
+        return std::nullopt;
+    }
+    return folder;
+}
+
+}  // namespace cli

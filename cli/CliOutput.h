@@ -1,0 +1,31 @@
+#pragma once
+// What the commands of korvalent-cli print: results on standard output, messages on
+// standard error, each message one line that begins "korvalent-cli: ".
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/CString.h"
+
+namespace cli {
+
+// Appends to standard output (buffered); a failed write shows in FinishOutput().
+void Print(std::string_view text);
+// Writes out standard output. 0 when everything printed reached it; otherwise says so on
+// standard error and returns 1.
+[[nodiscard]] int FinishOutput();
+
+// One message line on standard error, in UTF-8 (or the program's text, converted).
+void Complain(std::string_view utf8);
+void Complain(const CString& message);
+
+// Text in double quotes: "NAME".
+[[nodiscard]] std::string Quoted(std::string_view utf8);
+[[nodiscard]] std::string Quoted(const CString& s);
+
+// A folder argument as the folder chooser would give it: without a trailing separator,
+// except for the root. Nothing, after a message, when it has no Windows-1251 form or is empty.
+[[nodiscard]] std::optional<CString> FolderArgument(std::string_view utf8);
+
+}  // namespace cli

@@ -1,0 +1,40 @@
+#pragma once
+// The title an article gives itself: the text of its <title> element, or, where that is
+// missing or empty, of its first <h1>, <h2> or <h3> that has text. Read with an HTML parser
+// (gumbo, the HTML5 parsing algorithm of browsers) after the article's Windows-1251 bytes
+// have been turned into UTF-8 by the program's converter, so that a tag split over lines, a
+// comment or a script never gives a wrong title, and every named and numeric character
+// reference of HTML is decoded. White space (space, tab, CR, LF, form feed) is collapsed to
+// single spaces and cut at both ends; a <br> in a heading counts as a space; the text of
+// scripts, styles, templates and of SVG or MathML is not taken.
+//
+// Only as much of the article is parsed as decides the title: usually the bytes up to the
+// end of its </title> tag. The whole article is parsed where that part cannot decide it.
+
+#include <string>
+#include <string_view>
+
+#include "framework/CString.h"
+
+namespace issue {
+
+struct TitleLookup {
+    bool bParsed = false;  // false when the parser gave no document
+    std::string strTitle;  // UTF-8; empty when the article has no title
+};
+
+// The title of an article of the given Windows-1251 bytes. bWholeOnly parses the whole
+// article at once (for tests that the short way finds the same).
+[[nodiscard]] TitleLookup FindArticleTitle(std::string_view bytes, bool bWholeOnly = false);
+
+struct ArticleTitleResult {
+    bool bRead = false;    // the article could be read and parsed
+    std::string strTitle;  // as FindArticleTitle
+    CString strReason;     // why not: the system's reason, or that it could not be parsed
+};
+
+// Reads the article at strPath (a program path) whole and finds its title. A folder, a FIFO
+// or a device is refused, as every file the program opens.
+[[nodiscard]] ArticleTitleResult ReadArticleTitle(const CString& strPath);
+
+}  // namespace issue

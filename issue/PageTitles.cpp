@@ -1,0 +1,146 @@
+#include "issue/PageTitles.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "framework/CArchive.h"
+#include "framework/CodePage.h"
+#include "framework/SafeFile.h"
+#include "issue/TitleCorrection.h"
+
+namespace issue {
+
+namespace {
+
+constexpr int kArchiveBuffer = 4096;
+// No file name is longer (in its Windows-1251 form, which is never longer than UTF-8's).
+constexpr std::size_t kMaxNameLength = 255;
+
+CString ReadFailure(const CString& strPagePath, const CString& strReason)
+{
+    return "Cannot read \"" + strPagePath + "\": " + strReason + ".";
+}
+
+}  // namespace
+
+ArticleKeys MakeArticleKeys(std::span<const CString> names)
+{
+    ArticleKeys keys;
+    keys.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!names[i].IsEmpty())
+            keys.emplace(names[i].view(), i);
+    }
+    return keys;
+}
+
+std::optional<EntryLine> FindArticlesOfLine(const CString& strLine, const ArticleKeys& keys,
+                                            std::vector<std::size_t>& rArticles)
+{
+    rArticles.clear();
+    const std::string_view line = strLine.view();
+    std::optional<EntryLine> where;
+    // Every text between two double quotes of the line may be a name; a name may itself hold
+    // double quotes, so every pair counts, not only neighbours.
+    for (std::size_t open = line.find('"'); open != std::string_view::npos; open = line.find('"', open + 1)) {
+        for (std::size_t close = line.find('"', open + 1);
+             close != std::string_view::npos && close - open - 1 <= kMaxNameLength; close = line.find('"', close + 1)) {
+            const auto it = keys.find(line.substr(open + 1, close - open - 1));
+            if (it == keys.end())
+                continue;
+            if (!where) {
+                // "href", ">" and "<" do not depend on the key: the first key decides for all.
+                where = MatchEntryLine(strLine, CString(line.substr(open, close - open + 1)));
+                if (!where)
+                    return std::nullopt;
+            }
+            if (std::find(rArticles.begin(), rArticles.end(), it->second) == rArticles.end())
+                rArticles.push_back(it->second);
+        }
+    }
+    return where;
+}
+
+CString PageFormOfTitle(std::string_view utf8)
+{
+    std::string escaped;
+    escaped.reserve(utf8.size() + 16);
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const std::size_t start = pos;
+        if (!codepage::DecodeUtf8(utf8, pos)) {
+            escaped += "\xEF\xBF\xBD";  // U+FFFD for a malformed byte
+            pos = start + 1;
+            continue;
+        }
+        const std::string_view ch = utf8.substr(start, pos - start);
+        if (ch == "<")
+            escaped += "&lt;";
+        else if (ch == ">")
+            escaped += "&gt;";
+        else if (ch == "&")
+            escaped += "&amp;";
+        else
+            escaped += ch;
+    }
+    return *codepage::FromUtf8(escaped, codepage::Unmappable::NumericReference);
+}
+
+ApplyTitlesResult ApplyTitles(const CString& strPagePath, std::span<const ArticleTitleEntry> titles, bool bForce,
+                              bool bWrite)
+{
+    ApplyTitlesResult result;
+    std::vector<CString> names;
+    names.reserve(titles.size());
+    for (const ArticleTitleEntry& article : titles)
+        names.push_back(article.strTitle.IsEmpty() ? CString() : article.strName);
+    const ArticleKeys keys = MakeArticleKeys(names);
+    std::vector<std::size_t> articles;
+
+    std::vector<CString> lines;
+    CFile file;
+    CFileException error;
+    if (!file.Open(strPagePath, CFile::modeRead | CFile::shareExclusive, &error)) {
+        result.status = ApplyTitlesStatus::ReadFailed;
+        result.strMessage = ReadFailure(strPagePath, error.GetReason());
+        return result;
+    }
+    try {
+        CArchive ar(&file, CArchive::load, kArchiveBuffer);
+        CString strLine;
+        while (ar.ReadString(strLine)) {
+            if (const std::optional<EntryLine> entry = FindArticlesOfLine(strLine, keys, articles)) {
+                const ArticleTitleEntry& article = titles[articles.front()];
+                const CString strOld = strLine.Mid(entry->d + 1, entry->e - entry->d - 1);
+                if ((bForce || strOld == article.strName) && !(strOld == article.strTitle)) {
+                    RetitleEntryLine(strLine, *entry, article.strTitle);
+                    result.changes.push_back({article.strName, strOld, article.strTitle});
+                }
+            }
+            lines.push_back(std::move(strLine));
+        }
+    } catch (const CFileException& e) {
+        result.status = ApplyTitlesStatus::ReadFailed;
+        result.strMessage = ReadFailure(strPagePath, e.GetReason());
+        result.changes.clear();
+        return result;
+    }
+    file.Abort();
+    if (!bWrite || result.changes.empty())
+        return result;
+
+    const BOOL bWritten = AfxWriteFileSafely(
+        strPagePath,
+        [&lines](CArchive& ar) {
+            for (const CString& line : lines) {
+                ar.WriteString(line);
+                ar.WriteString("\n");
+            }
+        },
+        result.strMessage);
+    result.status = bWritten ? ApplyTitlesStatus::Written : ApplyTitlesStatus::WriteFailed;
+    return result;
+}
+
+}  // namespace issue
