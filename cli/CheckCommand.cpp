@@ -44,7 +44,7 @@ int cli::RunCheck(const CheckOptions& options)
     CString strPath = *folder;
     const FileFindResult scan = issue::ScanFolder(strPath);
     if (!scan.bFolderRead) {
-        Complain(issue::UnreadableFolderMessage(*folder, scan.strReason));
+        Complain(issue::UnreadableFolderMessage(*folder, scan.reason));
         return 1;
     }
     if (scan.nUnmappable > 0)
@@ -52,7 +52,7 @@ int cli::RunCheck(const CheckOptions& options)
 
     const issue::IssueCheckResult result = issue::CheckIssue(*folder, scan.names);
     if (!result.bPageRead) {
-        Complain(result.strMessage);
+        Complain(result.failure);
         return 1;
     }
     const CString strPage = *folder + issue::kPathSeparator + issue::kContentsPageName;

@@ -37,6 +37,11 @@ void Complain(const CString& message)
     Complain(codepage::ToUtf8(message));
 }
 
+void Complain(const AfxMessage& message)
+{
+    Complain(AfxFormatMessage(message, AfxLanguage::English));
+}
+
 // Built by appending: GCC 12 warns falsely about "..." + string&&.
 std::string Quoted(std::string_view utf8)
 {

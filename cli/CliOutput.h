@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "framework/CString.h"
+#include "framework/Messages.h"
 
 namespace cli {
 
@@ -19,6 +20,8 @@ void Print(std::string_view text);
 // One message line on standard error, in UTF-8 (or the program's text, converted).
 void Complain(std::string_view utf8);
 void Complain(const CString& message);
+// The message in English.
+void Complain(const AfxMessage& message);
 
 // Text in double quotes: "NAME".
 [[nodiscard]] std::string Quoted(std::string_view utf8);

@@ -19,7 +19,7 @@ int cli::RunTitles(const TitlesOptions& options)
     CString strPath = *folder;
     const FileFindResult scan = issue::ScanFolder(strPath);
     if (!scan.bFolderRead) {
-        Complain(issue::UnreadableFolderMessage(*folder, scan.strReason));
+        Complain(issue::UnreadableFolderMessage(*folder, scan.reason));
         return 1;
     }
     const bool bReport = !options.bQuiet || !options.bApply || options.bDryRun;
@@ -34,7 +34,7 @@ int cli::RunTitles(const TitlesOptions& options)
             continue;
         const issue::ArticleTitleResult found = issue::ReadArticleTitle(*folder + issue::kPathSeparator + name);
         if (!found.bRead) {
-            Complain(codepage::ToUtf8(name) + ": " + codepage::ToUtf8(found.strReason));
+            Complain(codepage::ToUtf8(name) + ": " + codepage::ToUtf8(AfxFormatReason(found.reason, AfxLanguage::English)));
             bFailed = true;
             continue;
         }
@@ -55,7 +55,7 @@ int cli::RunTitles(const TitlesOptions& options)
             issue::ApplyTitles(strPage, titles, options.bForce, !options.bDryRun);
         if (result.status == issue::ApplyTitlesStatus::ReadFailed
             || result.status == issue::ApplyTitlesStatus::WriteFailed) {
-            Complain(result.strMessage);
+            Complain(result.failure);
             return 1;
         }
         if (bReport) {

@@ -31,6 +31,7 @@ constexpr Row kRows[] = {
     {AfxMsg::ReasonLinkUnmappable,
      {kW1251<"ссылка ведёт к имени, которого нет в кодировке Windows-1251">.view(), {}},
      {"the link leads to a name without a Windows-1251 form", {}}},
+    {AfxMsg::ReasonNotParsed, {kW1251<"Не удалось разобрать HTML">.view(), {}}, {"The HTML could not be parsed", {}}},
 
     {AfxMsg::CannotWrite, {kW1251<"Не удалось записать «%1»: %r.">.view(), {}}, {"Cannot write \"%1\": %r.", {}}},
     {AfxMsg::CannotRead, {kW1251<"Не удалось прочитать «%1»: %r.">.view(), {}}, {"Cannot read \"%1\": %r.", {}}},

@@ -31,6 +31,7 @@ enum class AfxMsg {
     ReasonUnknown,           // a failure without a system reason
     ReasonOutOfMemory,
     ReasonLinkUnmappable,    // a link to a name that the program cannot hold
+    ReasonNotParsed,         // the HTML parser gave no document
 
     // %1 the file, %r the reason.
     CannotWrite,

@@ -297,23 +297,23 @@ ArticleTitleResult ReadArticleTitle(const CString& strPath)
         bytes.resize(nRead);
         file.Close();
     } catch (const CFileException& e) {
-        result.strReason = e.GetReason();
+        result.reason = e.Reason();
         return result;
     } catch (const std::bad_alloc&) {
-        result.strReason = "Out of memory";
+        result.reason = AfxReason::Own(AfxMsg::ReasonOutOfMemory);
         return result;
     }
 
     try {
         TitleLookup found = FindArticleTitle(bytes);
         if (!found.bParsed) {
-            result.strReason = "the HTML parser could not read it";
+            result.reason = AfxReason::Own(AfxMsg::ReasonNotParsed);
             return result;
         }
         result.bRead = true;
         result.strTitle = std::move(found.strTitle);
     } catch (const std::bad_alloc&) {
-        result.strReason = "Out of memory";
+        result.reason = AfxReason::Own(AfxMsg::ReasonOutOfMemory);
     }
     return result;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "framework/CString.h"
+#include "framework/Messages.h"
 
 namespace issue {
 
@@ -30,7 +31,7 @@ struct TitleLookup {
 struct ArticleTitleResult {
     bool bRead = false;    // the article could be read and parsed
     std::string strTitle;  // as FindArticleTitle
-    CString strReason;     // why not: the system's reason, or that it could not be parsed
+    AfxReason reason;      // why not: the system's reason, or that it could not be parsed
 };
 
 // Reads the article at strPath (a program path) whole and finds its title. A folder, a FIFO

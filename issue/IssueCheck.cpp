@@ -95,7 +95,7 @@ IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> n
     CFileException error;
     if (!file.Open(strPage, CFile::modeRead | CFile::shareDenyWrite, &error)) {
         if (error.m_cause != CFileException::fileNotFound) {
-            result.strMessage = "Cannot read \"" + strPage + "\": " + error.GetReason() + ".";
+            result.failure = AfxMessage(AfxMsg::CannotRead, {strPage}, error.Reason());
             return result;
         }
         result.bPageMissing = true;
@@ -123,7 +123,7 @@ IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> n
                     untitled[ofLine.front()] = true;
             }
         } catch (const CFileException& e) {
-            result.strMessage = "Cannot read \"" + strPage + "\": " + e.GetReason() + ".";
+            result.failure = AfxMessage(AfxMsg::CannotRead, {strPage}, e.Reason());
             result.findings = {};
             return result;
         }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/CString.h"
+#include "framework/Messages.h"
 
 namespace issue {
 
@@ -35,7 +36,7 @@ struct IssueFindings {
 struct IssueCheckResult {
     bool bPageRead = false;  // the page was read; with bPageMissing, there is none
     bool bPageMissing = false;
-    CString strMessage;      // why the page could not be read
+    AfxMessage failure;      // why the page could not be read
     IssueFindings findings;  // with the page missing, every article is unlinked
 };
 

@@ -17,9 +17,9 @@ constexpr int kArchiveBuffer = 4096;
 // No file name is longer (in its Windows-1251 form, which is never longer than UTF-8's).
 constexpr std::size_t kMaxNameLength = 255;
 
-CString ReadFailure(const CString& strPagePath, const CString& strReason)
+AfxMessage ReadFailure(const CString& strPagePath, const AfxReason& reason)
 {
-    return "Cannot read \"" + strPagePath + "\": " + strReason + ".";
+    return AfxMessage(AfxMsg::CannotRead, {strPagePath}, reason);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ ApplyTitlesResult ApplyTitles(const CString& strPagePath, std::span<const Articl
     CFileException error;
     if (!file.Open(strPagePath, CFile::modeRead | CFile::shareExclusive, &error)) {
         result.status = ApplyTitlesStatus::ReadFailed;
-        result.strMessage = ReadFailure(strPagePath, error.GetReason());
+        result.failure = ReadFailure(strPagePath, error.Reason());
         return result;
     }
     try {
@@ -122,7 +122,7 @@ ApplyTitlesResult ApplyTitles(const CString& strPagePath, std::span<const Articl
         }
     } catch (const CFileException& e) {
         result.status = ApplyTitlesStatus::ReadFailed;
-        result.strMessage = ReadFailure(strPagePath, e.GetReason());
+        result.failure = ReadFailure(strPagePath, e.Reason());
         result.changes.clear();
         return result;
     }
@@ -138,7 +138,7 @@ ApplyTitlesResult ApplyTitles(const CString& strPagePath, std::span<const Articl
                 ar.WriteString("\n");
             }
         },
-        result.strMessage);
+        result.failure);
     result.status = bWritten ? ApplyTitlesStatus::Written : ApplyTitlesStatus::WriteFailed;
     return result;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/CString.h"
+#include "framework/Messages.h"
 #include "issue/TitleCorrection.h"
 
 namespace issue {
@@ -47,14 +48,14 @@ struct TitleChange {
 enum class ApplyTitlesStatus {
     Written,     // the page was rewritten with the changes
     Unchanged,   // no entry to change, or bWrite was false: the page is as it was
-    ReadFailed,  // the page could not be read; strMessage says why; nothing written
-    WriteFailed, // the old page is whole; strMessage names the file and the reason
+    ReadFailed,  // the page could not be read; failure says why; nothing written
+    WriteFailed, // the old page is whole; failure names the file and the reason
 };
 
 struct ApplyTitlesResult {
     ApplyTitlesStatus status = ApplyTitlesStatus::Unchanged;
     std::vector<TitleChange> changes;  // one per changed entry line, in page order
-    CString strMessage;
+    AfxMessage failure;
 };
 
 // Reads the page at strPagePath whole. A line is the entry of the article whose key (a

@@ -96,7 +96,7 @@ TEST(ArticleTitle, ReadsTheArticleFile)
         SCOPED_TRACE(name);
         const issue::ArticleTitleResult failed = issue::ReadArticleTitle(dir.Program(name));
         EXPECT_FALSE(failed.bRead);
-        EXPECT_FALSE(failed.strReason.IsEmpty());
+        EXPECT_FALSE(AfxFormatReason(failed.reason, AfxLanguage::English).IsEmpty());
     }
 }
 

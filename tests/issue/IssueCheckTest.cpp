@@ -43,7 +43,7 @@ TEST(CheckIssue, FindsEachKindOfFinding)
     fs::last_write_time(dir / "new.htm", later);
 
     const issue::IssueCheckResult result = issue::CheckIssue(dir.Program(), names);
-    ASSERT_TRUE(result.bPageRead) << result.strMessage.str();
+    ASSERT_TRUE(result.bPageRead);
     EXPECT_FALSE(result.bPageMissing);
     const issue::IssueFindings& f = result.findings;
     EXPECT_EQ(Strings(f.linksToMissing), (std::vector<std::string>{"gone.htm", "lost.htm"}));
@@ -74,7 +74,9 @@ TEST(CheckIssue, APageThatCannotBeReadIsAFailure)
     const std::vector<CString> names = {"a.htm", "index.htm"};
     const issue::IssueCheckResult result = issue::CheckIssue(dir.Program(), names);
     EXPECT_FALSE(result.bPageRead);
-    EXPECT_NE(result.strMessage.str().find((dir / "index.htm").string()), std::string::npos);
+    EXPECT_EQ(result.failure.id, AfxMsg::CannotRead);
+    ASSERT_EQ(result.failure.names.size(), 1u);
+    EXPECT_EQ(result.failure.names[0], dir.Program("index.htm"));
 }
 
 }  // namespace

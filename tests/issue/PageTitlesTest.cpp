@@ -34,8 +34,9 @@ protected:
     // A page as the contents command writes it, then changed by hand as the case needs.
     std::string Page(const std::vector<CString>& names)
     {
-        CString strMessage;
-        EXPECT_TRUE(issue::WriteContentsPage(m_dir.Program("index.htm"), names, strMessage)) << strMessage.str();
+        AfxMessage failure;
+        EXPECT_TRUE(issue::WriteContentsPage(m_dir.Program("index.htm"), names, failure))
+            << AfxFormatMessage(failure, AfxLanguage::English).str();
         return ReadBytes(m_dir / "index.htm");
     }
     static std::string Entry(std::string_view target, std::string_view text)
@@ -86,7 +87,7 @@ TEST_F(ApplyTitlesTest, GivesUncorrectedEntriesTheirTitleAndLeavesCorrectedOnes)
         EXPECT_EQ(ReadBytes(m_dir / "index.htm"), page);
 
         const issue::ApplyTitlesResult result = issue::ApplyTitles(m_dir.Program("index.htm"), titles, c.bForce, true);
-        ASSERT_EQ(result.status, issue::ApplyTitlesStatus::Written) << result.strMessage.str();
+        ASSERT_EQ(result.status, issue::ApplyTitlesStatus::Written);
         std::vector<std::string> changed;
         for (const issue::TitleChange& change : result.changes)
             changed.push_back(change.strName.str());
@@ -135,7 +136,7 @@ TEST_F(ApplyTitlesTest, AMissingPageIsAFailureAndIsNotCreated)
     const std::vector<issue::ArticleTitleEntry> titles = {{"a.htm", "A"}};
     const issue::ApplyTitlesResult result = issue::ApplyTitles(m_dir.Program("index.htm"), titles, false, true);
     EXPECT_EQ(result.status, issue::ApplyTitlesStatus::ReadFailed);
-    EXPECT_EQ(result.strMessage.str(),
+    EXPECT_EQ(AfxFormatMessage(result.failure, AfxLanguage::English).str(),
               "Cannot read \"" + (m_dir / "index.htm").string() + "\": No such file or directory.");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "index.htm"));
 }
