@@ -117,5 +117,6 @@ void CMainFrame::OnViewAsHtml()
 
 void CMainFrame::OnHelpIndex()
 {
-    AfxHtmlHelp("Korvalent.chm");
+    // The compiled guide where the desktop has a viewer for it, else its pages in the browser.
+    AfxHtmlHelp("Korvalent.chm", "help/index.html");
 }

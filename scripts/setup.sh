@@ -48,11 +48,11 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
 # The Debian package: dpkg-shlibdeps and dpkg-buildflags (dpkg-dev), and the guide's CHM
 # compiler chmcmd (fp-utils).
 package_packages=(dpkg-dev fp-utils)
-# What the installed program is checked with: the desktop's validators, lintian, man, and
-# the real window and the page in a browser (a virtual display, xdotool, the clipboard,
-# screenshots, xdg-utils' opener, headless Chromium).
-desktop_test_packages=(desktop-file-utils appstream lintian man-db imagemagick xclip
-                       xdg-utils chromium)
+# What the installed program is checked with: the desktop's validators, lintian, man, the
+# guide's HTML checker and CHM reader, and the real window and the page in a browser (the
+# clipboard, screenshots, xdg-utils, headless Chromium).
+desktop_test_packages=(desktop-file-utils appstream lintian man-db tidy libchm-bin imagemagick
+                       xclip xdg-utils chromium)
 
 configure_and_build() {
     cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
@@ -52,6 +53,19 @@ void ShowHelpWithDesktop(const QString& absolutePath)
     OpenWithDesktop(absolutePath);
 }
 
+bool AskXdgMime(const QString& mimeType)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForStarted() || !query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished();
+        return false;
+    }
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+           !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 AfxFolderChooser& FolderChooser()
 {
     static AfxFolderChooser chooser = ChooseFolderWithQt;
@@ -68,6 +82,12 @@ AfxHelpViewer& HelpViewer()
 {
     static AfxHelpViewer viewer = ShowHelpWithDesktop;
     return viewer;
+}
+
+AfxMimeDefaultQuery& MimeDefaultQuery()
+{
+    static AfxMimeDefaultQuery query = AskXdgMime;
+    return query;
 }
 
 template <class F>
@@ -102,6 +122,11 @@ AfxHelpViewer AfxSetHelpViewer(AfxHelpViewer viewer)
     return Replace(HelpViewer(), std::move(viewer), AfxHelpViewer(ShowHelpWithDesktop));
 }
 
+AfxMimeDefaultQuery AfxSetMimeDefaultQuery(AfxMimeDefaultQuery query)
+{
+    return Replace(MimeDefaultQuery(), std::move(query), AfxMimeDefaultQuery(AskXdgMime));
+}
+
 std::optional<CString> AfxBrowseForFolder(CWnd* pOwner, const CString& strTitle)
 {
     // A copy, so that the chooser may replace the seam while it runs.
@@ -126,24 +151,46 @@ void AfxShellOpen(const CString& strPath)
     opener(absolutePath);
 }
 
-void AfxHtmlHelp(const char* pszFile)
+namespace {
+
+// The first of the help folders that holds the file (a relative path); empty when none does.
+QString FindHelpFile(const QString& relativePath)
 {
-    const QString name = QString::fromUtf8(pszFile);
-    if (name.isEmpty())
-        return;
+    if (relativePath.isEmpty())
+        return QString();
     QStringList folders;
-    if (QCoreApplication::instance())
-        folders << QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance()) {
+        // Beside the program in a build folder; ../share/korvalent from it wherever an
+        // installed tree was unpacked.
+        folders << QCoreApplication::applicationDirPath()
+                << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/korvalent");
+    }
 #ifdef KORVALENT_DATADIR
     folders << QStringLiteral(KORVALENT_DATADIR);
 #endif
     folders << QDir::currentPath();
     for (const QString& folder : folders) {
-        const QFileInfo file(QDir(folder), name);
-        if (file.isFile()) {
-            const AfxHelpViewer viewer = HelpViewer();
-            viewer(file.absoluteFilePath());
-            return;
-        }
+        const QFileInfo file(QDir(folder), relativePath);
+        if (file.isFile())
+            return QDir::cleanPath(file.absoluteFilePath());
     }
+    return QString();
+}
+
+}  // namespace
+
+void AfxHtmlHelp(const char* pszFile, const char* pszHtmlGuide)
+{
+    const QString compiled = FindHelpFile(QString::fromUtf8(pszFile ? pszFile : ""));
+    const QString pages = FindHelpFile(QString::fromUtf8(pszHtmlGuide ? pszHtmlGuide : ""));
+    QString shown = pages.isEmpty() ? compiled : pages;
+    if (!compiled.isEmpty() && !pages.isEmpty()) {
+        const AfxMimeDefaultQuery query = MimeDefaultQuery();
+        if (query(QStringLiteral("application/vnd.ms-htmlhelp")))
+            shown = compiled;
+    }
+    if (shown.isEmpty())
+        return;
+    const AfxHelpViewer viewer = HelpViewer();
+    viewer(shown);
 }

@@ -21,10 +21,14 @@ using AfxFolderChooser = std::function<std::optional<std::string>(QWidget* pOwne
 using AfxShellOpener = std::function<bool(const QString& absolutePath)>;
 // Shows a help file that was found: the real one opens it with the default program.
 using AfxHelpViewer = std::function<void(const QString& absolutePath)>;
+// Whether the desktop has a program registered for files of a MIME type. The real one asks
+// `xdg-mime query default TYPE` (no shell) and takes any answer as yes, no xdg-mime as no.
+using AfxMimeDefaultQuery = std::function<bool(const QString& mimeType)>;
 
 AfxFolderChooser AfxSetFolderChooser(AfxFolderChooser chooser);
 AfxShellOpener AfxSetShellOpener(AfxShellOpener opener);
 AfxHelpViewer AfxSetHelpViewer(AfxHelpViewer viewer);
+AfxMimeDefaultQuery AfxSetMimeDefaultQuery(AfxMimeDefaultQuery query);
 
 // Lets the user choose a file-system folder, modal to pOwner's window (the main window when
 // null). The folder's path in Windows-1251, or nothing when the chooser was cancelled. A
@@ -36,7 +40,11 @@ AfxHelpViewer AfxSetHelpViewer(AfxHelpViewer viewer);
 // default program. Nothing happens for an empty path; a failure is not reported.
 void AfxShellOpen(const CString& strPath);
 
-// Looks for the help file (a bare name) beside the executable, in the installed data folder
-// and in the current directory, and shows the first one found. Nothing is said when it is
-// missing.
-void AfxHtmlHelp(const char* pszFile);
+// Shows the help. The compiled help file pszFile (a bare name) goes to the program that the
+// desktop has registered for compiled HTML help (application/vnd.ms-htmlhelp); where none
+// is registered, the HTML pages it is compiled from (pszHtmlGuide, a relative path such as
+// "help/index.html") go to the browser instead; where there are no pages, the help file
+// goes to the default program all the same. Each is looked for beside the executable, in
+// ../share/korvalent from it, in the installed data folder and in the current directory, the
+// first found taken. Where neither is found nothing happens and nothing is said.
+void AfxHtmlHelp(const char* pszFile, const char* pszHtmlGuide = nullptr);

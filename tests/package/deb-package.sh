@@ -56,7 +56,8 @@ for want in /usr/bin/korvalent /usr/bin/korvalent-cli \
         /usr/share/icons/hicolor/128x128/apps/korvalent.png \
         /usr/share/man/man1/korvalent.1.gz /usr/share/man/man1/korvalent-cli.1.gz \
         /usr/share/doc/korvalent/copyright /usr/share/doc/korvalent/changelog.gz \
-        ${KORVALENT_EXPECT_FILES:-}; do
+        /usr/share/korvalent/help/index.html /usr/share/korvalent/help/main-window.png \
+        $(command -v chmcmd >/dev/null && echo /usr/share/korvalent/Korvalent.chm); do
     grep -qxF "$want" "$work/files" || fail "the package has no $want"
 done
 if grep -v '^/usr' "$work/files" | grep -qv '^/$'; then

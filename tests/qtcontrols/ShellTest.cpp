@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QWidget>
 #include <filesystem>
@@ -35,6 +36,10 @@ protected:
             return true;
         });
         m_viewer = AfxSetHelpViewer([this](const QString& path) { m_help.push_back(path); });
+        m_query = AfxSetMimeDefaultQuery([this](const QString& mimeType) {
+            m_queried.push_back(mimeType);
+            return m_bRegistered;
+        });
         m_messageBoxes = AfxSetMessageBoxHandler([this](const MessageBoxRequest& request) {
             m_messages.push_back(request);
             return IDOK;
@@ -45,6 +50,7 @@ protected:
         AfxSetFolderChooser(m_chooser);
         AfxSetShellOpener(m_opener);
         AfxSetHelpViewer(m_viewer);
+        AfxSetMimeDefaultQuery(m_query);
         AfxSetMessageBoxHandler(m_messageBoxes);
         QDir::setCurrent(m_oldDir);
     }
@@ -54,6 +60,8 @@ protected:
     QString m_chooserTitle;
     std::vector<QString> m_opened;
     std::vector<QString> m_help;
+    bool m_bRegistered = false;  // what the desktop answers about a CHM viewer
+    std::vector<QString> m_queried;
     std::vector<MessageBoxRequest> m_messages;
 
 private:
@@ -61,6 +69,7 @@ private:
     AfxFolderChooser m_chooser;
     AfxShellOpener m_opener;
     AfxHelpViewer m_viewer;
+    AfxMimeDefaultQuery m_query;
     MessageBoxHandler m_messageBoxes;
 };
 
@@ -147,6 +156,72 @@ TEST_F(ShellTest, HelpIsLookedForBesideTheProgramThenInTheCurrentFolder)
     EXPECT_TRUE(m_help.empty());
     EXPECT_TRUE(m_messages.empty());
     EXPECT_TRUE(m_opened.empty());
+}
+
+TEST_F(ShellTest, HelpIsTheCompiledGuideWithARegisteredViewerElseItsPagesInTheBrowser)
+{
+    TempDir dir;
+    QDir::setCurrent(QString::fromStdString(dir.path().string()));
+    const QString name = QStringLiteral("korvalent-shell-test-%1.chm").arg(QCoreApplication::applicationPid());
+    const QString pagesName = QStringLiteral("korvalent-shell-test-%1/index.html").arg(QCoreApplication::applicationPid());
+    const QString compiled = QDir::currentPath() + u'/' + name;
+    const QString pages = QDir::currentPath() + u'/' + pagesName;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(pages).path()));
+    struct Row {
+        const char* name;
+        bool bCompiled;
+        bool bPages;
+        bool bRegistered;
+        QString expected;  // empty: nothing shown
+        bool bAsked;       // the desktop was asked for a CHM viewer
+    };
+    const Row rows[] = {
+        {"a viewer is registered: the compiled guide", true, true, true, compiled, true},
+        {"no viewer: the pages in the browser", true, true, false, pages, true},
+        {"only the pages", false, true, true, pages, false},
+        {"only the compiled guide, no viewer: it all the same", true, false, false, compiled, false},
+        {"neither: nothing", false, false, true, QString(), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(compiled);
+        QFile::remove(pages);
+        if (row.bCompiled)
+            TempDir::WriteFileBytes(compiled.toStdString(), "ITSF");
+        if (row.bPages)
+            TempDir::WriteFileBytes(pages.toStdString(), "<!DOCTYPE html>");
+        m_bRegistered = row.bRegistered;
+        m_help.clear();
+        m_queried.clear();
+        AfxHtmlHelp(name.toUtf8().constData(), pagesName.toUtf8().constData());
+        EXPECT_EQ(m_help, row.expected.isEmpty() ? std::vector<QString>{} : std::vector<QString>{row.expected});
+        EXPECT_EQ(m_queried, row.bAsked ? std::vector<QString>{QStringLiteral("application/vnd.ms-htmlhelp")}
+                                        : std::vector<QString>{});
+    }
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_TRUE(m_opened.empty());
+}
+
+TEST_F(ShellTest, TheRealQueryAsksXdgMimeAndTakesAnAnswerAsRegistered)
+{
+    // A stand-in xdg-mime first on PATH: it answers for one type only.
+    TempDir dir;
+    const std::string script = (dir.path() / "xdg-mime").string();
+    TempDir::WriteFileBytes(script,
+                            "#!/bin/sh\n"
+                            "[ \"$1 $2 $3\" = \"query default application/vnd.ms-htmlhelp\" ] && echo viewer.desktop\n"
+                            "exit 0\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(dir.path().string()) + ':' + oldPath);
+    const AfxMimeDefaultQuery recorder = AfxSetMimeDefaultQuery({});
+    const AfxMimeDefaultQuery real = AfxSetMimeDefaultQuery(recorder);
+    EXPECT_TRUE(real(QStringLiteral("application/vnd.ms-htmlhelp")));
+    EXPECT_FALSE(real(QStringLiteral("text/html")));  // an empty answer
+    qputenv("PATH", QByteArray::fromStdString(dir.path().string()));
+    std::filesystem::remove(script);
+    EXPECT_FALSE(real(QStringLiteral("application/vnd.ms-htmlhelp")));  // no xdg-mime at all
+    qputenv("PATH", oldPath);
 }
 
 TEST_F(ShellTest, SettersHandBackTheSeamTheyReplaced)

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The user's guide: its pages are UTF-8 and valid HTML (tidy reports nothing), every link
+# and picture of a page reaches a file or an anchor that is there, the CHM's table of
+# contents is the pages' own, and Korvalent.chm (where chmcmd made one) holds the pages and
+# the screenshot byte for byte.
+# Usage: guide.sh HELP-SOURCE-DIR BUILT-GUIDE-DIR (the folder beside the program)
+set -u
+source_dir=$1
+built=$2
+export LANG=C.UTF-8
+
+for tool in tidy iconv; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+pages=()
+for page in "$built"/help/*.html; do pages+=("$page"); done
+[ ${#pages[@]} -gt 0 ] || { echo "FAIL: no pages in $built/help"; exit 1; }
+for page in "${pages[@]}"; do
+    name=$(basename "$page")
+    cmp -s "$page" "$source_dir/$name" || fail "$name beside the program is not the source's"
+    iconv -f UTF-8 -t UTF-8 "$page" >/dev/null 2>&1 || fail "$name is not UTF-8"
+    grep -q '<meta charset="utf-8">' "$page" || fail "$name does not say it is UTF-8"
+    if ! tidy -q -e --show-warnings yes --gnu-emacs yes "$page" >"$work/tidy" 2>&1; then
+        fail "tidy finds faults in $name:"; cat "$work/tidy"
+    fi
+    # Links and pictures: a file beside the page, an anchor of this page or of another one.
+    for target in $(grep -oE '(href|src)="[^"]*"' "$page" | sed -E 's/^(href|src)="//; s/"$//'); do
+        case "$target" in
+        http:* | https:* | mailto:*) continue ;;
+        esac
+        file=${target%%#*}
+        anchor=${target#"$file"}
+        anchor=${anchor#\#}
+        [ -n "$file" ] || file=$name
+        if [ ! -f "$built/help/$file" ]; then
+            fail "$name links to $target: no file $file"
+        elif [ -n "$anchor" ] && ! grep -q "id=\"$anchor\"" "$built/help/$file"; then
+            fail "$name links to $target: no anchor $anchor in $file"
+        fi
+    done
+done
+
+# The CHM's table of contents names the pages' sections, in the order of the page's own.
+grep -oE '<li><a href="#[a-z]+">[^<]+' "$source_dir/index.html" | sed -E 's/<li><a href="#([a-z]+)">(.*)/index.html#\1 \2/' >"$work/nav"
+awk '/param name="Name"/ { sub(/.*value="/, ""); sub(/">.*/, ""); n = $0 }
+     /param name="Local" value="index.html#/ { sub(/.*value="/, ""); sub(/">.*/, ""); print $0, n }' \
+    "$source_dir/Korvalent.hhc" >"$work/toc"
+cmp -s "$work/nav" "$work/toc" || { fail "the CHM's contents differ from the page's:"; diff "$work/nav" "$work/toc"; }
+
+if [ -f "$built/Korvalent.chm" ]; then
+    if command -v extract_chmLib >/dev/null 2>&1; then
+        extract_chmLib "$built/Korvalent.chm" "$work/chm" >/dev/null
+        for file in "$source_dir"/*.html "$built"/help/*.png; do
+            cmp -s "$file" "$work/chm/$(basename "$file")" || fail "Korvalent.chm does not hold $(basename "$file") as it is"
+        done
+    else
+        echo "extract_chmLib (libchm-bin) is not installed: Korvalent.chm is not looked into"
+    fi
+elif command -v chmcmd >/dev/null 2>&1; then
+    fail "chmcmd is installed, but no Korvalent.chm was made"
+fi
+[ $status -eq 0 ] && echo "PASS: the user's guide"
+exit $status
