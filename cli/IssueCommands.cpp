@@ -95,9 +95,14 @@ CString ArticlePath(const CString& strFolder, const CString& strName)
 int cli::RunContents(Args args)
 {
     issue::ContentsTitles titles = issue::ContentsTitles::CarriedOver;
-    if (!args.empty() && args[0] == "--fresh") {
-        titles = issue::ContentsTitles::Fresh;
-        args = args.subspan(1);
+    issue::ContentsOrder order = issue::ContentsOrder::Scan;
+    for (; !args.empty() && args[0].starts_with("--"); args = args.subspan(1)) {
+        if (args[0] == "--fresh")
+            titles = issue::ContentsTitles::Fresh;
+        else if (args[0] == "--keep-order")
+            order = issue::ContentsOrder::KeepOld;
+        else
+            return UsageError();
     }
     if (args.size() != 1)
         return UsageError();
@@ -114,7 +119,7 @@ int cli::RunContents(Args args)
     if (scan.nUnmappable > 0)
         Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
 
-    const issue::ContentsResult result = issue::GenerateContents(strPath, scan.names, titles);
+    const issue::ContentsResult result = issue::GenerateContents(strPath, scan.names, titles, order);
     switch (result.outcome) {
     case issue::ContentsOutcome::NoNames:
         Complain(AfxMessage(AfxMsg::NoArticles, {*folder}));

@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "framework/CodePage.h"
 #include "issue/ArticleTitle.h"
+#include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
 #include "issue/PageTitles.h"
 
@@ -39,7 +40,7 @@ int cli::RunTitles(const TitlesOptions& options)
             continue;
         }
         if (options.bApply) {
-            titles.push_back({name, issue::PageFormOfTitle(found.strTitle)});
+            titles.push_back({name, issue::ContentsHref(*folder, name), issue::PageFormOfTitle(found.strTitle)});
             continue;
         }
         std::string line = codepage::ToUtf8(name);

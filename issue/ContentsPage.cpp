@@ -78,14 +78,30 @@ CString ContentsHref(const CString& strFolder, const CString& strName)
 std::vector<std::optional<CString>> ReadLinkTexts(const CString& strPagePath, std::span<const CString> hrefs,
                                                   std::optional<AfxReason>& rUnreadable)
 {
+    return ReadOldEntries(strPagePath, hrefs, rUnreadable).texts;
+}
+
+OldEntries ReadOldEntries(const CString& strPagePath, std::span<const CString> hrefs,
+                          std::optional<AfxReason>& rUnreadable)
+{
     rUnreadable.reset();
-    std::vector<std::optional<CString>> texts(hrefs.size());
+    OldEntries old;
+    std::vector<std::optional<CString>>& texts = old.texts;
+    texts.resize(hrefs.size());
+    std::vector<bool> seen(hrefs.size(), false);
+    const auto found = [&](std::size_t i, const CString& strText) {
+        texts[i] = strText;
+        if (!seen[i]) {
+            seen[i] = true;
+            old.order.push_back(i);
+        }
+    };
     CFile file;
     CFileException error;
     if (!file.Open(strPagePath, CFile::modeRead | CFile::shareDenyWrite, &error)) {
         if (error.m_lOsError != ENOENT)
             rUnreadable = error.Reason();
-        return texts;
+        return old;
     }
 
     // A line holds the href closed in double quotes when two neighbouring quotes of the line
@@ -113,19 +129,19 @@ std::vector<std::optional<CString>> ReadLinkTexts(const CString& strPagePath, st
                 if (close == std::string_view::npos)
                     break;
                 if (const auto it = byHref.find(line.substr(open + 1, close - open - 1)); it != byHref.end())
-                    texts[it->second] = strText;
+                    found(it->second, strText);
                 open = close;
             }
             for (const std::size_t i : quoted) {
                 if (strLine.Find("\"" + hrefs[i] + "\"") >= 0)
-                    texts[i] = strText;
+                    found(i, strText);
             }
         }
     } catch (const CFileException& e) {
         rUnreadable = e.Reason();
-        return std::vector<std::optional<CString>>(hrefs.size());
+        return OldEntries{std::vector<std::optional<CString>>(hrefs.size()), {}};
     }
-    return texts;
+    return old;
 }
 
 namespace {
@@ -173,17 +189,44 @@ BOOL WriteContentsPage(const CString& strPagePath, std::span<const CString> name
     return WritePage(strPagePath, names, hrefs, titles, rFailure);
 }
 
-ContentsResult GenerateContents(CString& strPath, std::span<const CString> names, ContentsTitles titles)
+ContentsResult GenerateContents(CString& strPath, std::span<const CString> names, ContentsTitles titles,
+                                ContentsOrder order)
 {
     ContentsResult result;
     if (names.empty())
         return result;
     ReplaceLastComponent(strPath, kContentsPageName);
-    const std::vector<CString> hrefs = HrefsOf(strPath, names);
+    std::vector<CString> hrefs = HrefsOf(strPath, names);
     std::vector<std::optional<CString>> linkTexts;
     std::optional<AfxReason> unreadable;
-    if (titles == ContentsTitles::CarriedOver)
-        linkTexts = ReadLinkTexts(strPath, hrefs, unreadable);
+    std::vector<CString> ordered;
+    if (titles == ContentsTitles::CarriedOver || order == ContentsOrder::KeepOld) {
+        OldEntries old = ReadOldEntries(strPath, hrefs, unreadable);
+        if (titles == ContentsTitles::CarriedOver)
+            linkTexts = std::move(old.texts);
+        if (order == ContentsOrder::KeepOld) {
+            // The old page's order, then the names it has no entry for.
+            std::vector<bool> placed(names.size(), false);
+            for (const std::size_t i : old.order)
+                placed[i] = true;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (!placed[i])
+                    old.order.push_back(i);
+            }
+            std::vector<CString> orderedHrefs;
+            std::vector<std::optional<CString>> orderedTexts;
+            for (const std::size_t i : old.order) {
+                ordered.push_back(names[i]);
+                orderedHrefs.push_back(hrefs[i]);
+                if (!linkTexts.empty())
+                    orderedTexts.push_back(linkTexts[i]);
+            }
+            names = ordered;
+            hrefs = std::move(orderedHrefs);
+            if (!linkTexts.empty())
+                linkTexts = std::move(orderedTexts);
+        }
+    }
     if (!WritePage(strPath, names, hrefs, linkTexts, result.failure)) {
         result.outcome = ContentsOutcome::Failed;
         return result;

@@ -36,6 +36,15 @@ void WriteContentsClosing(CArchive& ar);
                                                                 std::span<const CString> hrefs,
                                                                 std::optional<AfxReason>& rUnreadable);
 
+// What the old page gives the hrefs: their link texts, as ReadLinkTexts, and the order of
+// their entries: the index of each href that an entry line holds, once, at its first entry.
+struct OldEntries {
+    std::vector<std::optional<CString>> texts;
+    std::vector<std::size_t> order;
+};
+[[nodiscard]] OldEntries ReadOldEntries(const CString& strPagePath, std::span<const CString> hrefs,
+                                        std::optional<AfxReason>& rUnreadable);
+
 // Writes the whole page at strPagePath for the names, in order, leaving out every name that
 // is "index.htm" byte for byte (so "Index.htm" is listed). Each entry's link text is the
 // name's title in titles (parallel to names) where it has one, else the name. The page is
@@ -62,12 +71,20 @@ struct ContentsResult {
     AfxMessage notice;   // Written, but the old page could not be read: no title carried over
 };
 
+// The order of the entries of a page made again.
+enum class ContentsOrder {
+    Scan,     // the names' order, as the window writes it
+    KeepOld,  // the old page's entries first, in its order; names it has none for after them,
+              // in the names' order; names that are gone drop out
+};
+
 // The automatic command on the working path: with no names nothing happens; otherwise the
 // path's last component becomes "index.htm" (also when writing fails) and the page is
 // written there, carrying over the titles that the old page gives (ReadLinkTexts) unless
 // told to start afresh. A folder whose page was never corrected gets the same bytes either
 // way.
 [[nodiscard]] ContentsResult GenerateContents(CString& strPath, std::span<const CString> names,
-                                              ContentsTitles titles = ContentsTitles::CarriedOver);
+                                              ContentsTitles titles = ContentsTitles::CarriedOver,
+                                              ContentsOrder order = ContentsOrder::Scan);
 
 }  // namespace issue

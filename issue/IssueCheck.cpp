@@ -7,6 +7,7 @@
 
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
+#include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
 #include "issue/PageTitles.h"
 
@@ -78,14 +79,19 @@ IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> n
     IssueFindings& findings = result.findings;
 
     std::vector<CString> articles;
+    std::vector<CString> hrefs;
     for (const CString& name : names) {
-        if (!(name == kContentsPageName))
+        if (!(name == kContentsPageName)) {
             articles.push_back(name);
+            hrefs.push_back(ContentsHref(strFolder, name));
+        }
     }
-    const ArticleKeys keys = MakeArticleKeys(articles);
+    const ArticleKeys keys = MakeArticleKeys(hrefs);
+    // What a link may reach: the articles and the page itself.
     std::unordered_set<std::string_view> present;
-    for (const CString& name : names)
-        present.insert(name.view());
+    for (const CString& href : hrefs)
+        present.insert(href.view());
+    present.insert(kContentsPageName);
 
     std::vector<int> entries(articles.size(), 0);
     std::vector<bool> untitled(articles.size(), false);

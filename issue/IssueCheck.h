@@ -42,7 +42,8 @@ struct IssueCheckResult {
 
 // Checks the folder strFolder (as the folder chooser gives it) with the names its scan gave
 // against its page "index.htm". Entries are found by the correction's matching rule with
-// each article's key (a double quote, its name and a double quote).
+// each article's key (a double quote, its href as the page writer writes it, and a double
+// quote).
 [[nodiscard]] IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> names);
 
 }  // namespace issue

@@ -24,13 +24,13 @@ AfxMessage ReadFailure(const CString& strPagePath, const AfxReason& reason)
 
 }  // namespace
 
-ArticleKeys MakeArticleKeys(std::span<const CString> names)
+ArticleKeys MakeArticleKeys(std::span<const CString> hrefs)
 {
     ArticleKeys keys;
-    keys.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!names[i].IsEmpty())
-            keys.emplace(names[i].view(), i);
+    keys.reserve(hrefs.size());
+    for (std::size_t i = 0; i < hrefs.size(); ++i) {
+        if (!hrefs[i].IsEmpty())
+            keys.emplace(hrefs[i].view(), i);
     }
     return keys;
 }
@@ -91,11 +91,11 @@ ApplyTitlesResult ApplyTitles(const CString& strPagePath, std::span<const Articl
                               bool bWrite)
 {
     ApplyTitlesResult result;
-    std::vector<CString> names;
-    names.reserve(titles.size());
+    std::vector<CString> hrefs;
+    hrefs.reserve(titles.size());
     for (const ArticleTitleEntry& article : titles)
-        names.push_back(article.strTitle.IsEmpty() ? CString() : article.strName);
-    const ArticleKeys keys = MakeArticleKeys(names);
+        hrefs.push_back(article.strTitle.IsEmpty() ? CString() : article.strHref);
+    const ArticleKeys keys = MakeArticleKeys(hrefs);
     std::vector<std::size_t> articles;
 
     std::vector<CString> lines;

@@ -16,12 +16,12 @@
 
 namespace issue {
 
-// The articles of a folder by the text of their keys (the names); an empty name is no key.
+// The articles of a folder by the text of their keys (their hrefs); an empty one is no key.
 using ArticleKeys = std::unordered_map<std::string_view, std::size_t>;
 // The names must outlive the keys.
-[[nodiscard]] ArticleKeys MakeArticleKeys(std::span<const CString> names);
+[[nodiscard]] ArticleKeys MakeArticleKeys(std::span<const CString> hrefs);
 
-// The articles whose entry line strLine is: those whose key (a double quote, the name, a double
+// The articles whose entry line strLine is: those whose key (a double quote, the href, a double
 // quote) it holds, by the correction's matching rule, in the order their keys stand in the
 // line, into rArticles. Returns where the line's link text is, or nothing (rArticles empty)
 // when the line is no entry line.
@@ -36,6 +36,7 @@ using ArticleKeys = std::unordered_map<std::string_view, std::size_t>;
 
 struct ArticleTitleEntry {
     CString strName;   // the article's file name, as the scan gives it
+    CString strHref;   // its href in the page (ContentsHref), which its key holds
     CString strTitle;  // its title in the page's form; an empty title changes nothing
 };
 
@@ -59,7 +60,7 @@ struct ApplyTitlesResult {
 };
 
 // Reads the page at strPagePath whole. A line is the entry of the article whose key (a
-// double quote, its name and a double quote) it holds, by the correction's matching rule;
+// double quote, its href and a double quote) it holds, by the correction's matching rule;
 // where a line holds the keys of several articles, the key that stands first counts. Each
 // entry line whose link text is its article's name (any link text with bForce) and differs
 // from the title gets the title, as the correction gives it. With bWrite and at least one

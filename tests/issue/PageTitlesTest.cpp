@@ -64,10 +64,10 @@ TEST_F(ApplyTitlesTest, GivesUncorrectedEntriesTheirTitleAndLeavesCorrectedOnes)
     WriteBytes(m_dir / "index.htm", page);
 
     const std::vector<issue::ArticleTitleEntry> titles = {
-        {"a.htm", kSport},
-        {"b.htm", "Другое"_w1251},
-        {"c.htm", ""},  // no title of its own: never emptied
-        {"d.htm", "D &amp; E"},
+        {"a.htm", "a.htm", kSport},
+        {"b.htm", "b.htm", "Другое"_w1251},
+        {"c.htm", "c.htm", ""},  // no title of its own: never emptied
+        {"d.htm", "d.htm", "D &amp; E"},
     };
     struct Case {
         const char* name;
@@ -120,20 +120,34 @@ TEST_F(ApplyTitlesTest, APageWithCrLfIsRewrittenWithLfOnlyWhenSomethingChanges)
 {
     const std::string crlf = "<ul>\r\n<li><a href=\"a.htm\">a.htm</a></li>\r\n</ul>\r\n";
     WriteBytes(m_dir / "index.htm", crlf);
-    const std::vector<issue::ArticleTitleEntry> none = {{"b.htm", "B"}};
+    const std::vector<issue::ArticleTitleEntry> none = {{"b.htm", "b.htm", "B"}};
     EXPECT_EQ(issue::ApplyTitles(m_dir.Program("index.htm"), none, false, true).status,
               issue::ApplyTitlesStatus::Unchanged);
     EXPECT_EQ(ReadBytes(m_dir / "index.htm"), crlf);
 
-    const std::vector<issue::ArticleTitleEntry> titles = {{"a.htm", "A"}};
+    const std::vector<issue::ArticleTitleEntry> titles = {{"a.htm", "a.htm", "A"}};
     EXPECT_EQ(issue::ApplyTitles(m_dir.Program("index.htm"), titles, false, true).status,
               issue::ApplyTitlesStatus::Written);
     EXPECT_EQ(ReadBytes(m_dir / "index.htm"), "<ul>\n<li><a href=\"a.htm\">A</a></li>\n</ul>\n");
 }
 
+// The key holds the href as the page writer wrote it (a letter written decomposed on disk has
+// its mark as a reference there), and the link text is still the name, composed.
+TEST_F(ApplyTitlesTest, FindsTheEntryByItsHref)
+{
+    const CString kName = "й.htm"_w1251;
+    const CString kHref = "и&#774;.htm"_w1251;
+    WriteBytes(m_dir / "index.htm", "<ul>\n<li><a href=\"" + kHref.str() + "\">" + kName.str() + "</a></li>\n</ul>\n");
+    const std::vector<issue::ArticleTitleEntry> titles = {{kName, kHref, "Краткий"_w1251}};
+    const issue::ApplyTitlesResult result = issue::ApplyTitles(m_dir.Program("index.htm"), titles, false, true);
+    EXPECT_EQ(result.status, issue::ApplyTitlesStatus::Written);
+    EXPECT_EQ(ReadBytes(m_dir / "index.htm"),
+              "<ul>\n<li><a href=\"" + kHref.str() + "\">" + std::string("Краткий"_w1251.view()) + "</a></li>\n</ul>\n");
+}
+
 TEST_F(ApplyTitlesTest, AMissingPageIsAFailureAndIsNotCreated)
 {
-    const std::vector<issue::ArticleTitleEntry> titles = {{"a.htm", "A"}};
+    const std::vector<issue::ArticleTitleEntry> titles = {{"a.htm", "a.htm", "A"}};
     const issue::ApplyTitlesResult result = issue::ApplyTitles(m_dir.Program("index.htm"), titles, false, true);
     EXPECT_EQ(result.status, issue::ApplyTitlesStatus::ReadFailed);
     EXPECT_EQ(AfxFormatMessage(result.failure, AfxLanguage::English).str(),
