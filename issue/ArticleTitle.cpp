@@ -62,14 +62,17 @@ constexpr std::size_t npos = std::string_view::npos;
     return npos;
 }
 
-// Whether a <title> start tag may stand in the bytes: any "<title", letters in any case.
-[[nodiscard]] bool MayHoldTitle(std::string_view bytes)
+// Whether a start tag of one of the names may stand in the bytes: any "<title", "<H1",
+// letters in any case. An element of the document comes only from its start tag.
+[[nodiscard]] bool MayHoldStartTag(std::string_view bytes, std::initializer_list<std::string_view> names)
 {
     std::size_t pos = 0;
     while ((pos = bytes.find('<', pos)) != npos) {
         ++pos;
-        if (HasAt(bytes, pos, "title"))
-            return true;
+        for (std::string_view name : names) {
+            if (HasAt(bytes, pos, name))
+                return true;
+        }
     }
     return false;
 }
@@ -244,6 +247,11 @@ TitleLookup FindArticleTitle(std::string_view bytes, bool bWholeOnly)
         return result;
 
     if (!bWholeOnly) {
+        // Without the start tag of a title or of a heading, there is none to parse.
+        if (!MayHoldStartTag(bytes, {"title", "h1", "h2", "h3"})) {
+            result.bParsed = true;
+            return result;
+        }
         // The beginning up to the first </title>, then up to the first heading's end as well.
         const std::size_t afterTitle = AfterEndTag(bytes, {"title"});
         const std::size_t afterHeading = AfterEndTag(bytes, {"h1", "h2", "h3"});
@@ -260,7 +268,7 @@ TitleLookup FindArticleTitle(std::string_view bytes, bool bWholeOnly)
             const ParsedDocument document = Parse(codepage::ToUtf8(bytes.substr(0, cut)));
             if (!document)
                 return result;
-            if (std::optional<std::string> title = Decide(*document, false, MayHoldTitle(bytes.substr(cut)))) {
+            if (std::optional<std::string> title = Decide(*document, false, MayHoldStartTag(bytes.substr(cut), {"title"}))) {
                 result.bParsed = true;
                 result.strTitle = std::move(*title);
                 return result;

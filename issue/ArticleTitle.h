@@ -9,7 +9,8 @@
 // scripts, styles, templates and of SVG or MathML is not taken.
 //
 // Only as much of the article is parsed as decides the title: usually the bytes up to the
-// end of its </title> tag. The whole article is parsed where that part cannot decide it.
+// end of its </title> tag. The whole article is parsed where that part cannot decide it, and
+// none of it where no "<title", "<h1", "<h2" or "<h3" stands anywhere in it.
 
 #include <string>
 #include <string_view>

@@ -43,6 +43,8 @@ TEST(ArticleTitle, TitleElseFirstHeadingElseNone)
          "Огни северных мысов"},
         {"a title after the heading still comes first", "<body><h1>Заголовок</h1><title>Название</title>",
          "Название"},
+        {"a heading in a comment is no heading", "<!-- <h1>Не то</h1> --><p>Текст</p>", ""},
+        {"a heading at the very end", "<p>Текст</p><h3>В конце</h3>", "В конце"},
         {"a title in a comment is no title", "<!-- <title>Не то</title> --><title>То</title>", "То"},
         {"a title in a script is no title",
          "<script>document.write('<title>Не то</title>')</script><title>То</title>", "То"},
