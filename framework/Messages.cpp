@@ -28,12 +28,53 @@ constexpr Row kRows[] = {
     {AfxMsg::ReasonInvalidFileName, {kW1251<"Недопустимое имя файла">.view(), {}}, {"Invalid file name", {}}},
     {AfxMsg::ReasonUnknown, {kW1251<"Неизвестная ошибка">.view(), {}}, {"Unknown error", {}}},
     {AfxMsg::ReasonOutOfMemory, {kW1251<"Не хватает памяти">.view(), {}}, {"Out of memory", {}}},
-    {AfxMsg::ReasonLinkUnmappable,
-     {kW1251<"ссылка ведёт к имени, которого нет в кодировке Windows-1251">.view(), {}},
-     {"the link leads to a name without a Windows-1251 form", {}}},
     {AfxMsg::ReasonNotParsed, {kW1251<"Не удалось разобрать HTML">.view(), {}}, {"The HTML could not be parsed", {}}},
+    {AfxMsg::ReasonReplacedWhileWriting,
+     {kW1251<"файл заменили другим, пока он записывался">.view(), {}},
+     {"it was replaced by another file while it was being written", {}}},
+    {AfxMsg::ReasonNoPrivateDir,
+     {kW1251<"нет личной папки программы для нового содержимого">.view(), {}},
+     {"there is no private directory for the new contents", {}}},
 
     {AfxMsg::CannotWrite, {kW1251<"Не удалось записать «%1»: %r.">.view(), {}}, {"Cannot write \"%1\": %r.", {}}},
+    {AfxMsg::LinkNotFollowed,
+     {kW1251<"Не удалось записать «%1»: это символическая ссылка на «%2», а программа не пишет по ссылке и не "
+             "заменяет её. Ничего не записано.">.view(),
+      {}},
+     {"Cannot write \"%1\": it is a symbolic link to \"%2\", and a link is neither followed nor replaced; "
+      "nothing was written.",
+      {}}},
+    {AfxMsg::RecoveryCopyLeft,
+     {kW1251<"Не удалось записать «%1»: от перезаписи, которая не завершилась, осталась копия страницы «%2». "
+             "Сравните страницу с копией, удалите копию и запишите снова. Ничего не записано.">.view(),
+      {}},
+     {"Cannot write \"%1\": a copy of the page from a rewrite that did not finish is kept in \"%2\"; compare "
+      "the page with it, remove the copy and write again. Nothing was written.",
+      {}}},
+    {AfxMsg::RecoveryCopyNotKept,
+     {kW1251<"Не удалось записать «%1»: перед перезаписью на месте не удалось сохранить копию прежней страницы "
+             "в «%2» (%r). Ничего не записано.">.view(),
+      {}},
+     {"Cannot write \"%1\": no copy of the old page could be kept in \"%2\" before rewriting it in place (%r); "
+      "nothing was written.",
+      {}}},
+    {AfxMsg::AttributeNotKept,
+     {kW1251<"Не удалось записать «%1»: новой странице не удалось передать расширенный атрибут %2 (%r). "
+             "Ничего не записано.">.view(),
+      {}},
+     {"Cannot write \"%1\": its extended attribute %2 could not be given to the new page (%r); nothing was "
+      "written.",
+      {}}},
+    {AfxMsg::AttributesUnreadable,
+     {kW1251<"Не удалось записать «%1»: не удалось прочитать расширенные атрибуты страницы (%r). "
+             "Ничего не записано.">.view(),
+      {}},
+     {"Cannot write \"%1\": its extended attributes could not be read (%r); nothing was written.", {}}},
+    {AfxMsg::PageTornCopyKept,
+     {kW1251<"Не удалось записать «%1»: %r. Страница может быть повреждена; её прежнее содержимое сохранено в "
+             "«%2».">.view(),
+      {}},
+     {"Cannot write \"%1\": %r; the page may be damaged, and its old contents are kept in \"%2\".", {}}},
     {AfxMsg::CannotRead, {kW1251<"Не удалось прочитать «%1»: %r.">.view(), {}}, {"Cannot read \"%1\": %r.", {}}},
     {AfxMsg::CannotReadFolder,
      {kW1251<"Не удалось прочитать папку «%1»: %r.">.view(), {}},

@@ -30,11 +30,24 @@ enum class AfxMsg {
     ReasonInvalidFileName,   // an empty name, or one with a NUL byte
     ReasonUnknown,           // a failure without a system reason
     ReasonOutOfMemory,
-    ReasonLinkUnmappable,    // a link to a name that the program cannot hold
     ReasonNotParsed,         // the HTML parser gave no document
+    ReasonReplacedWhileWriting,  // the page was replaced by another file during its rewrite
+    ReasonNoPrivateDir,          // no private directory for the new contents of a page
 
     // %1 the file, %r the reason.
     CannotWrite,
+    // The page is neither written nor replaced. %1 the page; %2 where its link points.
+    LinkNotFollowed,
+    // %1 the page; %2 the copy of it that a rewrite in place left when it did not finish.
+    RecoveryCopyLeft,
+    // %1 the page; %2 the folder where its copy could not be kept; %r why.
+    RecoveryCopyNotKept,
+    // %1 the page; %2 the extended attribute that the new page could not get; %r why.
+    AttributeNotKept,
+    // %1 the page, whose extended attributes could not be read; %r why.
+    AttributesUnreadable,
+    // A rewrite in place failed (%r) and could not be undone: %1 the page, %2 its old copy.
+    PageTornCopyKept,
     CannotRead,
     CannotReadFolder,
     // The line under "Failed to open document.": %1 the article, %r the reason.

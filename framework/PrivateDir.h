@@ -18,6 +18,12 @@ void AfxRemovePrivateDir();
 // it first removes the files that it registered and its private directory.
 void AfxInitProcess();
 
+// Holds back the signals that end the process (SIGINT, SIGTERM, SIGHUP and the others whose
+// default is to end it) while a file is being rewritten in place: one that arrives is acted
+// on at the matching release, as if it had arrived then. Calls nest. SIGKILL cannot be held.
+void AfxHoldExitSignals();
+void AfxReleaseExitSignals();
+
 // A file to remove should the process be ended by a signal while it exists (a page being
 // written). At most a few at a time; the path must stay registered only while the file is
 // ours.

@@ -43,8 +43,8 @@ ensure_packages() {
 # reads HTML with gumbo, writes JSON with nlohmann-json and parses its arguments with CLI11.
 build_packages=(ca-certificates cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev qt6-translations-l10n
                 libgumbo-dev nlohmann-json3-dev libcli11-dev)
-# Only the tests and the benchmarks need these.
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
+# Only the tests and the benchmarks need these (acl: the tests give a page an ACL with setfacl).
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev acl)
 # The Debian package: dpkg-shlibdeps and dpkg-buildflags (dpkg-dev), and the guide's CHM
 # compiler chmcmd (fp-utils).
 package_packages=(dpkg-dev fp-utils)

@@ -30,6 +30,12 @@ TEST_F(ContentsFixture, AFailedWriteKeepsTheOldPageAndSaysSo)
     const Row rows[] = {
         {"a folder named index.htm", [](const fs::path& f) { fs::create_directory(f / "index.htm"); }, false, 0,
          "Is a directory"},
+        {"a symbolic link named index.htm",
+         [](const fs::path& f) {
+             WriteBytes(f / "elsewhere.txt", kOldPage);
+             fs::create_symlink("elsewhere.txt", f / "index.htm");
+         },
+         false, 0, "символическая ссылка на «elsewhere.txt»"},
         {"a file size limit, the automatic command", [](const fs::path& f) { WriteBytes(f / "index.htm", kOldPage); },
          false, 64, std::strerror(EFBIG)},
         {"a file size limit, the correction", [this](const fs::path&) { Press(ID_MODE_AUTO); }, true, 64,

@@ -113,6 +113,63 @@ TEST(IssueCommands, ContentsThatCannotBeWrittenSaysWhyAndFails)
     EXPECT_TRUE(fs::is_directory(dir / "index.htm"));
 }
 
+// A page that is a symbolic link is neither followed nor replaced, by either command.
+TEST(IssueCommands, ALinkedPageIsNotWrittenAndTheCommandFails)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "");
+    WriteBytes(dir / "elsewhere.htm", "<li><a href=\"a.htm\">a.htm</a></li>\n");
+    fs::create_symlink("elsewhere.htm", dir / "index.htm");
+    const std::string expected = "korvalent-cli: Cannot write \"" + (dir / "index.htm").string() +
+                                 "\": it is a symbolic link to \"elsewhere.htm\", and a link is neither followed nor "
+                                 "replaced; nothing was written.\n";
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"contents", dir.path().string()},
+                                                 std::vector<std::string>{"retitle", dir.path().string(), "a.htm", "T"}}) {
+        SCOPED_TRACE(args[0]);
+        const ProgramRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, expected);
+        EXPECT_EQ(ReadBytes(dir / "elsewhere.htm"), "<li><a href=\"a.htm\">a.htm</a></li>\n");
+        EXPECT_TRUE(fs::is_symlink(dir / "index.htm"));
+    }
+}
+
+// korvalent-cli killed while it rewrites a page in place (an immutable folder) leaves the old
+// page's copy; the next run says where it is, writes nothing and fails.
+TEST(IssueCommands, ACopyLeftByAKilledRewriteIsReportedByTheNextRun)
+{
+    TempDir dir;
+    std::string page;
+    while (page.size() < (std::size_t{10} << 20))
+        page += "<li><a href=\"old.htm\">an old entry of a large page</a></li>\n";
+    WriteBytes(dir / "a.htm", "");
+    WriteBytes(dir / "index.htm", page);
+    const InodeFlags immutable(dir.path(), FS_IMMUTABLE_FL);
+    if (!immutable.Set())
+        GTEST_SKIP() << "this machine cannot make the folder immutable (chattr +i needs root and ext4 or the like)";
+    const StateHome state;
+
+    const int status = SignalChildAtFileEvent(state.Folder(), IN_CREATE, "page-", SIGKILL, [&] {
+        const char* argv[] = {KORVALENT_CLI, "contents", dir.path().c_str(), nullptr};
+        ::execv(KORVALENT_CLI, const_cast<char**>(argv));
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::vector<std::string> copies = ListFolder(state.Folder());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(ReadBytes(dir / "index.htm") == page);
+
+    const ProgramRun run = RunCli({"contents", dir.path().string()});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "korvalent-cli: Cannot write \"" + (dir / "index.htm").string() +
+                           "\": a copy of the page from a rewrite that did not finish is kept in \"" +
+                           (state.Folder() / copies[0]).string() +
+                           "\"; compare the page with it, remove the copy and write again. Nothing was written.\n");
+    EXPECT_TRUE(ReadBytes(dir / "index.htm") == page);
+    EXPECT_EQ(ListFolder(state.Folder()), copies);
+}
+
 TEST(IssueCommands, MissingPageFailsAndIsNotCreated)
 {
     struct Case {

@@ -1,22 +1,31 @@
 #pragma once
 // Helpers of the issue tests: readable CString output, a temporary folder, whole-file reads
-// and writes, a small tmpfs to fill, and running a piece of a test without root's powers.
+// and writes, a small tmpfs to fill, running a piece of a test without root's powers, inode
+// flags (chattr), the folder of recovery copies, and a child killed at a file event.
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <grp.h>
 #include <iterator>
+#include <linux/fs.h>
+#include <optional>
 #include <ostream>
+#include <poll.h>
 #include <string>
 #include <string_view>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -176,4 +185,113 @@ inline void GiveToNobody(const std::filesystem::path& folder)
     ::lchown(folder.c_str(), kNobody, kNobody);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         ::lchown(entry.path().c_str(), kNobody, kNobody);
+}
+
+// Sets inode flags of a file or folder (chattr +a, +i: FS_APPEND_FL, FS_IMMUTABLE_FL) for the
+// object's life, and puts the old flags back afterwards. Needs root and a file system that
+// has such flags; Set() says whether it worked.
+class InodeFlags {
+public:
+    InodeFlags(const std::filesystem::path& path, int nFlags) : m_path(path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &m_nOld) == 0) {
+            int nNew = m_nOld | nFlags;
+            m_bSet = ::ioctl(fd, FS_IOC_SETFLAGS, &nNew) == 0;
+        }
+        ::close(fd);
+    }
+    InodeFlags(const InodeFlags&) = delete;
+    InodeFlags& operator=(const InodeFlags&) = delete;
+    ~InodeFlags()
+    {
+        if (!m_bSet)
+            return;
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::ioctl(fd, FS_IOC_SETFLAGS, &m_nOld);
+            ::close(fd);
+        }
+    }
+    [[nodiscard]] bool Set() const { return m_bSet; }
+
+private:
+    std::filesystem::path m_path;
+    int m_nOld = 0;
+    bool m_bSet = false;
+};
+
+// $XDG_STATE_HOME for the object's life: a folder of its own, given to nobody so that an
+// unprivileged child may keep its recovery copies there too. Folder() is where they go.
+class StateHome {
+public:
+    StateHome()
+    {
+        if (const char* pszOld = std::getenv("XDG_STATE_HOME"))
+            m_old = pszOld;
+        std::filesystem::create_directory(m_dir / "korvalent");
+        ::chmod((m_dir / "korvalent").c_str(), 0700);
+        GiveToNobody(m_dir.path());
+        ::setenv("XDG_STATE_HOME", m_dir.path().c_str(), 1);
+    }
+    StateHome(const StateHome&) = delete;
+    StateHome& operator=(const StateHome&) = delete;
+    ~StateHome()
+    {
+        if (m_old)
+            ::setenv("XDG_STATE_HOME", m_old->c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
+    }
+    [[nodiscard]] std::filesystem::path Folder() const { return m_dir / "korvalent"; }
+
+private:
+    TempDir m_dir;
+    std::optional<std::string> m_old;
+};
+
+// Runs fn in a child process and sends it nSignal as soon as a file whose name begins with
+// namePrefix has the event nEvent in folder (IN_CREATE, IN_MODIFY, ...). Returns the child's
+// wait status; a child that ends first is not signalled.
+inline int SignalChildAtFileEvent(const std::filesystem::path& folder, std::uint32_t nEvent,
+                                  const std::string& namePrefix, int nSignal, const std::function<void()>& fn)
+{
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), nEvent) < 0) {
+        ADD_FAILURE() << "cannot watch " << folder;
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        fn();
+        AfxRemovePrivateDir();
+        ::_exit(0);
+    }
+    const int exited = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    bool bSignalled = false;
+    while (!bSignalled) {
+        pollfd fds[2] = {{watch, POLLIN, 0}, {exited, POLLIN, 0}};
+        // The limit only keeps a broken test from hanging; it is never reached otherwise.
+        if (::poll(fds, exited >= 0 ? 2 : 1, 120'000) <= 0 || (fds[1].revents & POLLIN))
+            break;
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto* pEvent = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (pEvent->len > 0 && std::string_view(pEvent->name).starts_with(namePrefix)) {
+                ::kill(pid, nSignal);
+                bSignalled = true;
+                break;
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (exited >= 0)
+        ::close(exited);
+    ::close(watch);
+    return status;
 }

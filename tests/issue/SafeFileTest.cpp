@@ -1,7 +1,9 @@
 #include "framework/SafeFile.h"
 
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include "IssueTestSupport.h"
 #include "tests/support/EnglishText.h"
@@ -36,7 +38,7 @@ std::string WriteAsNobody(const CString& path, const std::string& bytes)
 {
     return RunUnprivileged([&] {
         const WriteOutcome outcome = Write(path, bytes);
-        return outcome.bWritten ? std::string("written") : std::string(EnglishStr(outcome.failure));
+        return outcome.bWritten ? std::string("written") : EnglishStr(outcome.failure);
     });
 }
 
@@ -81,31 +83,41 @@ TEST(SafeFile, NewFileGetsTheUsualModeLessTheUmask)
     EXPECT_EQ(ModeOf(dir / "index.htm"), 0640u);
 }
 
-TEST(SafeFile, LinkIsFollowedAndItsTargetReplaced)
+// A link in the page's place would let whoever may put one into the folder choose which file
+// is overwritten: it is refused, whatever it points to.
+TEST(SafeFile, ALinkIsNeitherFollowedNorReplaced)
 {
     struct Case {
         const char* name;
+        const char* target;
         bool targetExists;
     };
     const Case cases[] = {
-        {"link to an existing page", true},
-        {"dangling link", false},
+        {"link to a page in a sub-folder", "pages/real.htm", true},
+        {"dangling link", "pages/real.htm", false},
+        {"link to a file outside the folder", "../outside.htm", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        fs::create_directory(dir / "pages");
+        TempDir top;
+        fs::create_directories(top / "issue" / "pages");
+        const fs::path target = top / "issue" / c.target;
         if (c.targetExists)
-            WriteBytes(dir / "pages" / "real.htm", kOldPage);
-        fs::create_symlink("pages/real.htm", dir / "index.htm");
+            WriteBytes(target, kOldPage);
+        fs::create_symlink(c.target, top / "issue" / "index.htm");
+        const std::vector<std::string> before = ListFolder(top / "issue");
 
-        const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
+        const WriteOutcome outcome = Write(top.Program("issue/index.htm"), "new\n");
 
-        EXPECT_TRUE(outcome.bWritten) << EnglishStr(outcome.failure);
-        EXPECT_TRUE(fs::is_symlink(dir / "index.htm"));
-        EXPECT_EQ(ReadBytes(dir / "pages" / "real.htm"), "new\n");
-        EXPECT_EQ(ListFolder(dir / "pages"), std::vector<std::string>{"real.htm"});
-        EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"index.htm", "pages"}));
+        EXPECT_FALSE(outcome.bWritten);
+        EXPECT_EQ(English(outcome.failure), "Cannot write \"" + top.Program("issue/index.htm") +
+                                          "\": it is a symbolic link to \"" + c.target +
+                                          "\", and a link is neither followed nor replaced; nothing was written.");
+        EXPECT_TRUE(fs::is_symlink(top / "issue" / "index.htm"));
+        EXPECT_EQ(fs::read_symlink(top / "issue" / "index.htm"), c.target);
+        EXPECT_EQ(c.targetExists ? ReadBytes(target) : std::string("<none>"),
+                  fs::exists(target) ? kOldPage : std::string("<none>"));
+        EXPECT_EQ(ListFolder(top / "issue"), before);
     }
 }
 
@@ -187,7 +199,7 @@ TEST(SafeFile, FileSizeLimitLeavesTheOldPageWhole)
             const rlimit limit{10000, 10000};
             return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
         },
-        [&] { return EnglishStr(Write(path, std::string(200000, 'x')).failure); });
+        [&] { return std::string(EnglishStr(Write(path, std::string(200000, 'x')).failure)); });
 
     EXPECT_EQ(outcome, "Cannot write \"" + path.str() + "\": File too large.");
     EXPECT_EQ(ReadBytes(dir / "index.htm"), kOldPage);
@@ -196,6 +208,7 @@ TEST(SafeFile, FileSizeLimitLeavesTheOldPageWhole)
 
 TEST(SafeFile, ReadOnlyFolderRewritesThePageInPlace)
 {
+    const StateHome state;
     TempDir dir;
     WriteBytes(dir / "index.htm", kOldPage);
     GiveToNobody(dir.path());
@@ -244,7 +257,7 @@ TEST(SafeFile, APageNobodyMayWriteStaysProtectedFromTheSuperuserToo)
     const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
 
     EXPECT_FALSE(outcome.bWritten);
-    EXPECT_EQ(std::string(EnglishStr(outcome.failure)),
+    EXPECT_EQ(EnglishStr(outcome.failure),
               "Cannot write \"" + dir.Program("index.htm").str() + "\": Permission denied.");
     EXPECT_EQ(ReadBytes(dir / "index.htm"), kOldPage);
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"index.htm"});
@@ -252,6 +265,7 @@ TEST(SafeFile, APageNobodyMayWriteStaysProtectedFromTheSuperuserToo)
 
 TEST(SafeFile, InPlaceRewriteOnAFullDiskFailsBeforeAnOldByteChanges)
 {
+    const StateHome state;
     TempDir dir;
     SmallTmpfs disk(dir / "disk", "size=64k,mode=0755");
     if (!disk.Mounted())
@@ -264,6 +278,266 @@ TEST(SafeFile, InPlaceRewriteOnAFullDiskFailsBeforeAnOldByteChanges)
               "Cannot write \"" + dir.Program("disk/index.htm").str() + "\": No space left on device.");
 
     EXPECT_EQ(ReadBytes(dir / "disk" / "index.htm"), kOldPage);
+    EXPECT_EQ(ListFolder(state.Folder()), std::vector<std::string>{});
+}
+
+
+// Where no new file can take the page's place, the page is rewritten in place: same inode,
+// nothing left in the folder, no copy left behind.
+TEST(SafeFile, FoldersThatTakeNoRenameAndLinkedPagesAreRewrittenInPlace)
+{
+    struct Case {
+        const char* name;
+        // Makes the fault; returns what undoes it, or nothing when the machine cannot make it.
+        std::function<std::shared_ptr<void>(const TempDir& dir)> prepare;
+        bool bAsNobody;
+    };
+    const auto flags = [](int nFlags) {
+        return [nFlags](const TempDir& dir) -> std::shared_ptr<void> {
+            auto set = std::make_shared<InodeFlags>(dir.path(), nFlags);
+            return set->Set() ? set : nullptr;
+        };
+    };
+    const Case cases[] = {
+        {"a folder its user may not write", [](const TempDir& dir) -> std::shared_ptr<void> {
+             GiveToNobody(dir.path());
+             ::chmod(dir.path().c_str(), 0555);
+             return std::make_shared<int>(0);
+         }, true},
+        {"an append-only folder (chattr +a)", flags(FS_APPEND_FL), false},
+        {"an immutable folder (chattr +i)", flags(FS_IMMUTABLE_FL), false},
+        {"a page with a second hard link", [](const TempDir& dir) -> std::shared_ptr<void> {
+             fs::create_hard_link(dir / "index.htm", dir / "copy.htm");
+             return std::make_shared<int>(0);
+         }, false},
+        {"a sticky folder and another user's page", [](const TempDir& dir) -> std::shared_ptr<void> {
+             ::chmod((dir / "index.htm").c_str(), 0666);
+             ::chmod(dir.path().c_str(), 01777);
+             return ::geteuid() == 0 ? std::make_shared<int>(0) : nullptr;
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StateHome state;
+        TempDir dir;
+        WriteBytes(dir / "index.htm", kOldPage);
+        const ino_t inode = InodeOf(dir / "index.htm");
+        const std::shared_ptr<void> fault = c.prepare(dir);
+        if (!fault) {
+            std::cout << "skipped, this machine cannot make it: " << c.name << "\n";
+            continue;
+        }
+        const std::vector<std::string> before = ListFolder(dir.path());
+
+        const std::string outcome =
+            c.bAsNobody ? WriteAsNobody(dir.Program("index.htm"), "new\n")
+                        : [&] {
+                              const WriteOutcome o = Write(dir.Program("index.htm"), "new\n");
+                              return o.bWritten ? std::string("written") : EnglishStr(o.failure);
+                          }();
+
+        EXPECT_EQ(outcome, "written");
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), "new\n");
+        EXPECT_EQ(InodeOf(dir / "index.htm"), inode);
+        EXPECT_EQ(ListFolder(dir.path()), before);
+        if (fs::exists(dir / "copy.htm")) {
+            EXPECT_EQ(ReadBytes(dir / "copy.htm"), "new\n");
+        }
+        EXPECT_EQ(ListFolder(state.Folder()), std::vector<std::string>{});
+    }
+}
+
+std::string Attribute(const fs::path& path, const char* pszName)
+{
+    std::string value(4096, '\0');
+    const ssize_t n = ::lgetxattr(path.c_str(), pszName, value.data(), value.size());
+    return n < 0 ? std::string("<none>") : value.substr(0, static_cast<std::size_t>(n));
+}
+
+TEST(SafeFile, TheNewPageKeepsTheOldPagesAclAndExtendedAttributes)
+{
+    if (std::system("command -v setfacl >/dev/null") != 0)
+        GTEST_SKIP() << "setfacl is not installed (Debian's acl)";
+    TempDir dir;
+    WriteBytes(dir / "index.htm", kOldPage);
+    ::chmod((dir / "index.htm").c_str(), 0640);
+    // A co-editor's read-write entry, and a note of the user's own.
+    ASSERT_EQ(std::system(("setfacl -m u:nobody:rw " + (dir / "index.htm").string()).c_str()), 0);
+    ASSERT_EQ(::lsetxattr((dir / "index.htm").c_str(), "user.korvalent.note", "checked", 7, 0), 0)
+        << "this file system keeps no user attributes";
+    const std::string acl = Attribute(dir / "index.htm", "system.posix_acl_access");
+    ASSERT_NE(acl, "<none>");
+    const ino_t inode = InodeOf(dir / "index.htm");
+
+    const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
+
+    EXPECT_TRUE(outcome.bWritten) << EnglishStr(outcome.failure);
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), "new\n");
+    EXPECT_NE(InodeOf(dir / "index.htm"), inode);  // a new file took its place
+    EXPECT_EQ(Attribute(dir / "index.htm", "system.posix_acl_access"), acl);
+    EXPECT_EQ(Attribute(dir / "index.htm", "user.korvalent.note"), "checked");
+    EXPECT_EQ(ModeOf(dir / "index.htm"), 0660u);  // the ACL's mask stands in the group bits
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"index.htm"});
+}
+
+// An attribute that its user may read but not set (a security one, set by root): the page
+// stays as it was rather than lose it.
+TEST(SafeFile, AnAttributeThatCannotBeKeptStopsTheWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can set the attribute that its user cannot copy";
+    TempDir dir;
+    WriteBytes(dir / "index.htm", kOldPage);
+    if (::lsetxattr((dir / "index.htm").c_str(), "security.korvalent", "x", 1, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no security attributes";
+    GiveToNobody(dir.path());
+
+    EXPECT_EQ(WriteAsNobody(dir.Program("index.htm"), "new\n"),
+              "Cannot write \"" + dir.Program("index.htm").str() +
+                  "\": its extended attribute security.korvalent could not be given to the new page (Operation not "
+                  "permitted); nothing was written.");
+
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), kOldPage);
+    EXPECT_EQ(Attribute(dir / "index.htm", "security.korvalent"), "x");
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"index.htm"});
+}
+
+// A page of 10 MB in an immutable folder, rewritten in place by a child process.
+class InPlaceRewrite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_old.reserve(kSize);
+        m_new.reserve(kSize);
+        for (int i = 0; m_old.size() < kSize; ++i) {
+            m_old += "<li><a href=\"old" + std::to_string(i) + ".htm\">old</a></li>\n";
+            m_new += "<li><a href=\"new" + std::to_string(i) + ".htm\">NEW</a></li>\n";
+        }
+        WriteBytes(m_dir / "index.htm", m_old);
+        m_flags = std::make_unique<InodeFlags>(m_dir.path(), FS_IMMUTABLE_FL);
+    }
+
+    [[nodiscard]] bool Immutable() const { return m_flags->Set(); }
+
+    // The rewrite, as the programs do it: their signal handling set up first.
+    [[nodiscard]] std::function<void()> Rewrite() const
+    {
+        return [this] {
+            AfxInitProcess();
+            AfxMessage failure;
+            AfxWriteFileSafely(m_dir.Program("index.htm"), Writer(m_new), failure);
+        };
+    }
+
+    static constexpr std::size_t kSize = std::size_t{10} << 20;
+    StateHome m_state;
+    TempDir m_dir;
+    std::string m_old;
+    std::string m_new;
+    std::unique_ptr<InodeFlags> m_flags;
+};
+
+// A signal that would end the process waits until the page is whole and synced; then it ends
+// the process as it would have, and neither the copy nor a new file is left.
+TEST_F(InPlaceRewrite, ASignalWaitsUntilThePageIsWhole)
+{
+    if (!Immutable())
+        GTEST_SKIP() << "this machine cannot make the folder immutable (chattr +i needs root and ext4 or the like)";
+    for (const int nSignal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(nSignal));
+        const int status = SignalChildAtFileEvent(m_state.Folder(), IN_CREATE, "page-", nSignal, Rewrite());
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == nSignal) << status;
+        EXPECT_TRUE(ReadBytes(m_dir / "index.htm") == m_new);
+        EXPECT_EQ(ListFolder(m_dir.path()), std::vector<std::string>{"index.htm"});
+        EXPECT_EQ(ListFolder(m_state.Folder()), std::vector<std::string>{});
+        m_flags.reset();
+        WriteBytes(m_dir / "index.htm", m_old);
+        m_flags = std::make_unique<InodeFlags>(m_dir.path(), FS_IMMUTABLE_FL);
+    }
+}
+
+// SIGKILL cannot be held back: killed while the copy is made or while the page is written, it is the
+// old one, the new one, or, torn, has its old bytes in the copy; a copy left behind stops the
+// next write with a message that names the page and the copy, and stays.
+TEST_F(InPlaceRewrite, AKillLeavesTheOldPageInACopyThatTheNextWriteReports)
+{
+    if (!Immutable())
+        GTEST_SKIP() << "this machine cannot make the folder immutable (chattr +i needs root and ext4 or the like)";
+    int nTorn = 0;
+    int nCopies = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Killed as the copy is begun, or as the page's bytes begin to change.
+        const int status = round % 2 == 0
+                               ? SignalChildAtFileEvent(m_state.Folder(), IN_CREATE, "page-", SIGKILL, Rewrite())
+                               : SignalChildAtFileEvent(m_dir.path(), IN_MODIFY, "index.htm", SIGKILL, Rewrite());
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        const std::string page = ReadBytes(m_dir / "index.htm");
+        const std::vector<std::string> copies = ListFolder(m_state.Folder());
+        EXPECT_EQ(ListFolder(m_dir.path()), std::vector<std::string>{"index.htm"});
+        if (page != m_old && page != m_new) {
+            ++nTorn;
+            ASSERT_EQ(copies.size(), 1u) << "a torn page without its copy";
+            EXPECT_TRUE(ReadBytes(m_state.Folder() / copies[0]) == m_old);
+        }
+        if (!copies.empty()) {
+            ++nCopies;
+            const fs::path copy = m_state.Folder() / copies[0];
+            const std::string copyBytes = ReadBytes(copy);
+            const std::string message = RunInChild([] { return true; }, [&] {
+                return EnglishStr(Write(m_dir.Program("index.htm"), m_new).failure);
+            });
+            EXPECT_EQ(message, "Cannot write \"" + m_dir.Program("index.htm").str() +
+                                   "\": a copy of the page from a rewrite that did not finish is kept in \"" +
+                                   copy.string() + "\"; compare the page with it, remove the copy and write again. "
+                                                   "Nothing was written.");
+            EXPECT_TRUE(ReadBytes(m_dir / "index.htm") == page);
+            EXPECT_TRUE(ReadBytes(copy) == copyBytes);
+            fs::remove(copy);  // what the user does once the page is put right
+        }
+        m_flags.reset();
+        WriteBytes(m_dir / "index.htm", m_old);
+        m_flags = std::make_unique<InodeFlags>(m_dir.path(), FS_IMMUTABLE_FL);
+    }
+    std::cout << "torn pages: " << nTorn << ", copies left: " << nCopies << " of 6 kills\n";
+}
+
+// A killed write leaves its new file beside the page; the next write removes it. New files of
+// a process that still runs, of another host, or of an older kind of name stay.
+TEST(SafeFile, TheNextWriteRemovesANewFileThatAKilledWriteLeft)
+{
+    TempDir dir;
+    WriteBytes(dir / "index.htm", kOldPage);
+    const std::string big(std::size_t{20} << 20, 'x');
+    const int status = SignalChildAtFileEvent(dir.path(), IN_CREATE, ".index.htm.", SIGKILL, [&] {
+        AfxMessage failure;
+        AfxWriteFileSafely(dir.Program("index.htm"), Writer(big), failure);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::vector<std::string> left = ListFolder(dir.path());
+    ASSERT_EQ(left.size(), 2u) << "the killed write left no new file";
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), kOldPage);
+
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::vector<std::string> kept = {
+        ".index.htm." + std::string(host) + ".1.abcdef.tmp",             // pid 1 runs
+        ".index.htm.another-host.example.12345.abcdef.tmp",               // another host's
+        ".index.htm.Ab12Cd.tmp",                                          // the older kind
+    };
+    for (const std::string& name : kept)
+        WriteBytes(dir / name, "kept");
+
+    const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
+
+    EXPECT_TRUE(outcome.bWritten) << EnglishStr(outcome.failure);
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), "new\n");
+    std::vector<std::string> expected = kept;
+    expected.push_back("index.htm");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListFolder(dir.path()), expected);
 }
 
 }  // namespace
