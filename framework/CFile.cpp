@@ -4,6 +4,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,20 +62,14 @@ const char* CFileException::what() const noexcept
     return m_what.c_str();
 }
 
-std::string AfxNativePath(const CString& strPath)
+namespace {
+
+// The entry of the folder (a native path, "" for the current one) whose name, composed,
+// is strName; empty when there is none.
+std::string FindComposedEntry(const std::string& strFolder, const CString& strName)
 {
-    std::string native = codepage::ToUtf8(strPath);
-    // A name written with decomposed letters on disk was listed composed: where the composed
-    // name does not exist, the folder's entry that composes to it is the file meant.
-    const std::size_t slash = native.rfind('/');
-    const std::string_view name = std::string_view(native).substr(slash == std::string::npos ? 0 : slash + 1);
-    struct stat st {};
-    if (name.empty() || codepage::Decompose(name) == name || ::lstat(native.c_str(), &st) == 0 || errno != ENOENT)
-        return native;
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
-    const CString strName = strPath.Mid(strPath.ReverseFind('/') + 1);
     std::string found;
-    if (DIR* pDir = ::opendir(folder.c_str())) {
+    if (DIR* pDir = ::opendir(strFolder.empty() ? "." : strFolder.c_str())) {
         while (const dirent* pEntry = ::readdir(pDir)) {
             const std::optional<CString> composed = codepage::FromUtf8(pEntry->d_name);
             if (composed && *composed == strName) {
@@ -84,9 +79,45 @@ std::string AfxNativePath(const CString& strPath)
         }
         ::closedir(pDir);
     }
-    if (found.empty())
+    return found;
+}
+
+}  // namespace
+
+std::string AfxNativePath(const CString& strPath)
+{
+    std::string native = codepage::ToUtf8(strPath);
+    // Names written with decomposed letters on disk are held composed: where a component
+    // does not exist, the entry of its folder that composes to it is the one meant. Each
+    // component is looked up in the folder that the components before it name on disk.
+    struct stat st {};
+    if (codepage::Decompose(native) == native || ::lstat(native.c_str(), &st) == 0 || errno != ENOENT)
         return native;
-    return slash == std::string::npos ? found : native.substr(0, slash + 1) + found;
+    std::string onDisk;
+    std::size_t start = 0;
+    while (start <= native.size()) {
+        std::size_t end = native.find('/', start);
+        if (end == std::string::npos)
+            end = native.size();
+        const std::string component = native.substr(start, end - start);
+        std::string chosen = component;
+        if (!component.empty() && codepage::Decompose(component) != component) {
+            const std::string candidate = onDisk + component;
+            const std::optional<CString> name = codepage::FromUtf8(component);
+            if (name && ::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) {
+                // onDisk is "", "/" or the folder with its separator.
+                const std::string folder = onDisk.size() > 1 ? onDisk.substr(0, onDisk.size() - 1) : onDisk;
+                if (std::string found = FindComposedEntry(folder, *name); !found.empty())
+                    chosen = std::move(found);
+            }
+        }
+        onDisk += chosen;
+        if (end == native.size())
+            break;
+        onDisk += '/';
+        start = end + 1;
+    }
+    return onDisk;
 }
 
 CFile::CFile(const CString& strPath, unsigned nOpenFlags)

@@ -101,7 +101,8 @@ private:
     CString m_strFileName;
 };
 
-// The file-system form of a program path (UTF-8). Where the file does not exist, but the
-// folder holds a name that differs only in letters written decomposed (й as и and a
-// breve), that name: the scan lists such names composed.
+// The file-system form of a program path (UTF-8). Where a component of the path does not
+// exist, but its folder holds a name that differs only in letters written decomposed (й as
+// и and a breve), that name, for every component, folders included: the scan and the
+// folder chooser give such names composed.
 [[nodiscard]] std::string AfxNativePath(const CString& strPath);

@@ -129,10 +129,9 @@ void CLeftView::WriteContentsHead(CArchive& ar)
 
 void CLeftView::WriteContentsEntry(CArchive& ar, int nIndex, CString strText)
 {
-    const int slash = m_strPath.ReverseFind(issue::kPathSeparator);
-    const CString strFolder = slash <= 0 ? CString(slash == 0 ? "/" : ".") : m_strPath.Left(slash);
-    issue::WriteContentsEntry(ar, issue::ContentsHref(strFolder, m_strFiles[static_cast<std::size_t>(nIndex)]),
-                              std::move(strText));
+    issue::WriteContentsEntry(
+        ar, issue::ContentsHref(issue::FolderOf(m_strPath), m_strFiles[static_cast<std::size_t>(nIndex)]),
+        std::move(strText));
 }
 
 void CLeftView::CorrectTitle()

@@ -146,12 +146,6 @@ OldEntries ReadOldEntries(const CString& strPagePath, std::span<const CString> h
 
 namespace {
 
-CString FolderOf(const CString& strPagePath)
-{
-    const int slash = strPagePath.ReverseFind(kPathSeparator);
-    return slash < 0 ? CString(".") : (slash == 0 ? CString("/") : strPagePath.Left(slash));
-}
-
 std::vector<CString> HrefsOf(const CString& strPagePath, std::span<const CString> names)
 {
     const CString strFolder = FolderOf(strPagePath);

@@ -8,6 +8,12 @@ CString LastComponent(const CString& strPath)
     return strPath.Mid(strPath.ReverseFind(kPathSeparator) + 1);
 }
 
+CString FolderOf(const CString& strPath)
+{
+    const int slash = strPath.ReverseFind(kPathSeparator);
+    return slash < 0 ? CString(".") : (slash == 0 ? CString("/") : strPath.Left(slash));
+}
+
 void ReplaceLastComponent(CString& strPath, const CString& strName)
 {
     strPath = strPath.Left(strPath.ReverseFind(kPathSeparator) + 1) + strName;

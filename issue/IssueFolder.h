@@ -16,6 +16,9 @@ inline constexpr const char* kContentsPageName = "index.htm";
 
 // Everything after the path's last separator; the whole path when it has none.
 [[nodiscard]] CString LastComponent(const CString& strPath);
+// Everything before the path's last separator: "/" for a name in the root, "." for a path
+// without a separator.
+[[nodiscard]] CString FolderOf(const CString& strPath);
 // Replaces everything after the last separator by strName (the whole path when it has none).
 void ReplaceLastComponent(CString& strPath, const CString& strName);
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "framework/CArchive.h"
+#include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
 #include "framework/SafeFile.h"
 #include "framework/StringArray.h"
@@ -61,7 +62,8 @@ CString BeginTitleCorrection(CString& strPath)
 {
     const CString strName = LastComponent(strPath);
     ReplaceLastComponent(strPath, kContentsPageName);
-    return "\"" + strName;
+    // The key is the start of the entry's href as the page writer writes it.
+    return "\"" + ContentsHref(FolderOf(strPath), strName);
 }
 
 LinkTextLookup FindLinkText(const CString& strPagePath, const CString& strKey)

@@ -200,3 +200,37 @@ TEST_F(CFileTest, WritePastTheSizeLimitRaisesDiskFull)
 }
 
 }  // namespace
+
+namespace {
+
+// A path held composed (the program's form) is turned into the bytes on disk component by
+// component, folders included.
+TEST(NativePath, EveryComponentWrittenDecomposedOnDiskIsFound)
+{
+    TempDir dir;
+    const std::string i = "и\u0306";  // й as и and a combining breve
+    fs::create_directories(dir.path() / ("Мо" + i) / ("Ко" + i));
+    fs::create_directories(dir.path() / "twins" / "Мой");
+    fs::create_directories(dir.path() / "twins" / ("Мо" + i));
+    TempDir::WriteFileBytes(dir.path() / ("Мо" + i) / ("Ко" + i) / ("Чаи" + std::string("\u0306") + ".htm"), "x");
+    struct Row {
+        const char* name;
+        std::string composed;  // UTF-8, after the folder
+        std::string onDisk;
+    };
+    const Row rows[] = {
+        {"a folder, its parent and the file", "/Мой/Кой/Чай.htm", "/Мо" + i + "/Ко" + i + "/Чаи\u0306.htm"},
+        {"a file not there yet keeps its name in the folder found",
+         "/Мой/Кой/новый.htm", "/Мо" + i + "/Ко" + i + "/новый.htm"},
+        {"a composed name that exists is taken over its twin", "/twins/Мой", "/twins/Мой"},
+        {"a missing folder stays as given", "/Нет/Кой", "/Нет/Кой"},
+        {"a trailing separator stays", "/Мой/", "/Мо" + i + "/"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CString path = *codepage::FromUtf8(dir.path().string() + row.composed);
+        EXPECT_EQ(AfxNativePath(path), dir.path().string() + row.onDisk);
+    }
+}
+
+}  // namespace

@@ -256,3 +256,33 @@ TEST(ReadLinkTexts, APageThatIsAFolderGivesNoTextsAndTheReason)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ContentsHref, ANameWrittenDecomposedOnDiskGetsItsMarksAsReferences)
+{
+    struct Row {
+        const char* name;
+        std::string onDisk;  // UTF-8
+        std::string listed;  // UTF-8, composed
+        std::string href;    // UTF-8 of the Windows-1251 bytes
+    };
+    const Row rows[] = {
+        {"a plain name", "a.htm", "a.htm", "a.htm"},
+        {"й composed on disk", "Мой.htm", "Мой.htm", "Мой.htm"},
+        {"й decomposed", "Мои\u0306.htm", "Мой.htm", "Мои&#774;.htm"},
+        {"only the decomposed letter of two", "ёжи\u0306.htm", "ёжй.htm", "ёжи&#774;.htm"},
+        {"ё decomposed", "е\u0308ж.htm", "ёж.htm", "е&#776;ж.htm"},
+        {"a name not on disk is written as listed", "", "Чай.htm", "Чай.htm"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        if (!row.onDisk.empty())
+            WriteBytes(dir / row.onDisk, "x");
+        const CString href = issue::ContentsHref(dir.Program(), *codepage::FromUtf8(row.listed));
+        EXPECT_EQ(codepage::ToUtf8(href), row.href);
+    }
+}
+
+}  // namespace

@@ -88,6 +88,36 @@ TEST(IssueCommands, ContentsKeepsCorrectedTitlesAndFreshWritesTheNames)
     EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
 }
 
+// Folders and an article named with й written as и and a combining breve, given composed as
+// the window holds them: every command reaches the files on disk.
+TEST(IssueCommands, DecomposedFolderNamesGivenComposedReachTheFilesOnDisk)
+{
+    TempDir dir;
+    const std::string decomposed = "Мои\u0306";
+    const fs::path issue = dir / (decomposed + " журнал") / decomposed;
+    fs::create_directories(issue);
+    WriteBytes(issue / (decomposed + ".htm"), "<p>text</p>\n");
+    const std::string folder = (dir / "Мой журнал" / "Мой").string();
+
+    const ProgramRun contents = RunCli({"contents", folder});
+    EXPECT_EQ(contents.status, 0) << contents.err;
+    const std::string entry = "<li><a href=\"" + std::string("Мои"_w1251.view()) + "&#774;.htm\">" +
+                              std::string("Мой.htm"_w1251.view()) + "</a></li>\n";
+    EXPECT_NE(ReadBytes(issue / "index.htm").find(entry), std::string::npos) << ReadBytes(issue / "index.htm");
+
+    const ProgramRun retitle = RunCli({"retitle", folder, "Мой.htm", "Заголовок"});
+    EXPECT_EQ(retitle.status, 0) << retitle.err;
+    const ProgramRun title = RunCli({"title", folder, "Мой.htm"});
+    EXPECT_EQ(title.status, 0) << title.err;
+    EXPECT_EQ(title.out, "Заголовок\n");
+    const ProgramRun text = RunCli({"text", folder + "/Мой.htm"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "text\n");
+
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{decomposed + " журнал"});
+    EXPECT_EQ(ListFolder(issue), (std::vector<std::string>{"index.htm", decomposed + ".htm"}));
+}
+
 TEST(IssueCommands, ContentsWithoutArticlesWritesNothing)
 {
     TempDir dir;
