@@ -7,6 +7,7 @@
 
 #include "framework/CodePage.h"
 #include "framework/Messages.h"
+#include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
@@ -14,55 +15,8 @@
 
 namespace {
 
-void Print(FILE* stream, std::string_view text)
-{
-    std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-void Complain(const std::string& utf8)
-{
-    Print(stderr, "korvalent-cli: " + utf8 + "\n");
-}
-
-// The program's messages are English here (standard error is read by a script's developer).
-void Complain(const AfxMessage& message)
-{
-    Complain(codepage::ToUtf8(AfxFormatMessage(message, AfxLanguage::English)));
-}
-
-// Text in double quotes. (Built by appending: GCC 12 warns falsely about "..." + string&&.)
-std::string Quoted(std::string_view utf8)
-{
-    std::string out;
-    out.reserve(utf8.size() + 2);
-    out += '"';
-    out += utf8;
-    out += '"';
-    return out;
-}
-
-std::string Quoted(const CString& s)
-{
-    return Quoted(codepage::ToUtf8(s));
-}
-
-// A folder argument as the folder chooser would give it: without a trailing separator,
-// except for the root.
-std::optional<CString> FolderArgument(std::string_view utf8)
-{
-    std::optional<CString> folder = codepage::FromUtf8(utf8);
-    if (!folder) {
-        Complain("the folder name " + Quoted(utf8) + " has no Windows-1251 form");
-        return std::nullopt;
-    }
-    while (folder->GetLength() > 1 && (*folder)[folder->GetLength() - 1] == issue::kPathSeparator)
-        folder->Delete(folder->GetLength() - 1);
-    if (folder->IsEmpty()) {
-        Complain(std::string("the folder name is empty"));
-        return std::nullopt;
-    }
-    return folder;
-}
+using cli::Complain;
+using cli::Quoted;
 
 // An article name as the list shows it: one path component.
 std::optional<CString> NameArgument(std::string_view utf8)
@@ -159,10 +113,10 @@ int cli::RunTitle(Args args)
     if (!found.bFound)
         Complain("no entry for " + Quoted(args[1]) + " in " + Quoted(strPath));
     if (bRaw)
-        Print(stdout, found.strText.view());
+        Print(found.strText.view());
     else
-        Print(stdout, codepage::ToUtf8(found.strText) + "\n");
-    return std::fflush(stdout) == 0 ? 0 : 1;
+        Print(codepage::ToUtf8(found.strText) + "\n");
+    return FinishOutput();
 }
 
 int cli::RunRetitle(Args args)

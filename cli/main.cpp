@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "framework/PrivateDir.h"
 
@@ -84,7 +85,7 @@ int RunCheckCommand(cli::Args args)
 
 int cli::UsageError()
 {
-    Print(stderr, kUsage);
+    ::Print(stderr, kUsage);
     return 2;
 }
 
@@ -99,11 +100,11 @@ int main(int argc, char** argv)
     const cli::Args rest = cli::Args(args).subspan(1);
     if (command == "--help" || command == "-h") {
         Print(stdout, kUsage);
-        return 0;
+        return cli::FinishOutput();
     }
     if (command == "--version") {
         Print(stdout, "korvalent-cli 1.0.0.1\n");
-        return 0;
+        return cli::FinishOutput();
     }
     if (command == "text")
         return cli::RunText(rest);

@@ -200,6 +200,35 @@ TEST(IssueCommands, ACopyLeftByAKilledRewriteIsReportedByTheNextRun)
     EXPECT_EQ(ListFolder(state.Folder()), copies);
 }
 
+// Standard output that takes nothing (/dev/full): every command that prints says so on
+// standard error and fails.
+TEST(IssueCommands, AFailedWriteOfStandardOutputIsAnError)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "<p>Alpha</p>\n");
+    ASSERT_EQ(RunCli({"contents", dir.path().string()}).status, 0);
+    const std::string folder = dir.path().string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"}, {"--version"}, {"title", folder, "a.htm"}, {"title", "--raw", folder, "a.htm"},
+        {"text", folder + "/a.htm"}, {"text", "--raw", folder + "/a.htm"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::string command = std::string("exec \"$0\"");
+        for (std::size_t i = 0; i < args.size(); ++i)
+            command += " \"$" + std::to_string(i + 1) + "\"";
+        command += " >/dev/full";
+        std::vector<std::string> shArgs = {"-c", command, KORVALENT_CLI};
+        shArgs.insert(shArgs.end(), args.begin(), args.end());
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()));
+
+        const ProgramRun run = RunProgram("/bin/sh", shArgs);
+
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.starts_with("korvalent-cli: ")) << run.err;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    }
+}
+
 TEST(IssueCommands, MissingPageFailsAndIsNotCreated)
 {
     struct Case {
