@@ -27,7 +27,9 @@ for page in "${pages[@]}"; do
     name=$(basename "$page")
     cmp -s "$page" "$source_dir/$name" || fail "$name beside the program is not the source's"
     iconv -f UTF-8 -t UTF-8 "$page" >/dev/null 2>&1 || fail "$name is not UTF-8"
-    grep -q '<meta charset="utf-8">' "$page" || fail "$name does not say it is UTF-8"
+    # The http-equiv form: CHM viewers read the character set from it, not from <meta charset>.
+    grep -q '<meta http-equiv="Content-Type" content="text/html; charset=utf-8">' "$page" ||
+        fail "$name does not say it is UTF-8"
     if ! tidy -q -e --show-warnings yes --gnu-emacs yes "$page" >"$work/tidy" 2>&1; then
         fail "tidy finds faults in $name:"; cat "$work/tidy"
     fi
@@ -61,6 +63,9 @@ if [ -f "$built/Korvalent.chm" ]; then
         for file in "$source_dir"/*.html "$built"/help/*.png; do
             cmp -s "$file" "$work/chm/$(basename "$file")" || fail "Korvalent.chm does not hold $(basename "$file") as it is"
         done
+        # Its table of contents in Windows-1251, the code page of the guide's language.
+        iconv -f CP1251 -t UTF-8 "$work/chm/Korvalent.hhc" | cmp -s - "$source_dir/Korvalent.hhc" ||
+            fail "Korvalent.chm's table of contents is not the source's in Windows-1251"
     else
         echo "extract_chmLib (libchm-bin) is not installed: Korvalent.chm is not looked into"
     fi
