@@ -126,20 +126,31 @@ click_popup_item() {
     xdotool mousemove $((gx + gw / 2)) $((gy + gh * (2 * n - 1) / (2 * count))) click 1
 }
 
-# Opens the menu-bar item at x $1 and clicks item N of COUNT in its popup.
+# Opens the menu-bar item at x $1 and clicks item N of COUNT in its popup. A click that
+# opens nothing (one that came while a modal loop was ending) is repeated, a few times.
 menu_command() {
-    local x=$1 n=$2 count=$3 before
-    before=$(visible_windows)
-    xdotool mousemove "$x" $((main_y + menu_mid)) click 1
-    poll 10 new_window_since "$before" || fail "the menu at x=$x did not open"
+    local x=$1 n=$2 count=$3 before attempt
+    for attempt in 1 2 3; do
+        before=$(visible_windows)
+        xdotool mousemove "$x" $((main_y + menu_mid)) click 1
+        poll 3 new_window_since "$before" && break
+        [ $attempt -eq 3 ] && fail "the menu at x=$x did not open"
+    done
     click_popup_item "$new" "$n" "$count"
 }
 
 # The list's rows: top of the first and height of one, found from the highlight that a click
-# on the first row paints (a blue band across the pane).
+# on the first row paints (a blue band across the pane). The names must show first: a click
+# that comes while the chooser's modal loop is still ending is not the list's. A click that
+# paints nothing is repeated, a few times.
 find_rows() {
-    xdotool mousemove $((main_x + 30)) $((main_y + list_top + 4)) click 1
     local file=$work/rows.png
+    list_filled() {
+        import -window "$main" "$file" 2>/dev/null
+        convert "$file" -crop 40x$((main_h - list_top - 30))+2+"$list_top" -colorspace Gray -threshold 50% txt:- |
+            grep -q 'black\|#000000'
+    }
+    poll 10 list_filled || fail "the list shows no names"
     band() {
         import -window "$main" "$file" 2>/dev/null
         read -r row_top row_bottom < <(convert "$file" -crop 1x$((main_h - list_top))+95+"$list_top" -depth 8 txt:- |
@@ -147,13 +158,29 @@ find_rows() {
                              END { if (top != "") print top, bottom }')
         [ -n "${row_top:-}" ]
     }
-    poll 10 band || fail "no selected row shows in the list"
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        xdotool mousemove $((main_x + 30)) $((main_y + list_top + 4)) click 1
+        poll 2 band && break
+        [ $attempt -eq 5 ] && fail "no selected row shows in the list"
+    done
     row_h=$((row_bottom - row_top + 1))
     row_top=$((list_top + row_top))
 }
 
 double_click_row() {
     xdotool mousemove $((main_x + 30)) $((main_y + row_top + row_h * ($1 - 1) + row_h / 2)) click --repeat 2 --delay 60 1
+}
+
+# Double-clicks row N until the caption names NAME (a double-click lost to a modal loop that
+# was ending is repeated, a few times).
+open_row() {
+    local n=$1 name=$2 attempt
+    for attempt in 1 2 3; do
+        double_click_row "$n"
+        poll 3 caption_is "$name - Korvalent" && return 0
+    done
+    fail "row $n opened \"$(xdotool getwindowname "$main")\", not $name"
 }
 
 # --- 1. The program starts without arguments.
@@ -198,15 +225,13 @@ echo "PASS: the folder chooser took $issue"
 # --- 3. The list holds the articles in the page's order: each row opens its article.
 find_rows
 for i in "${!names[@]}"; do
-    double_click_row $((i + 1))
-    poll 10 caption_is "${names[$i]} - Korvalent" ||
-        fail "row $((i + 1)) opened \"$(xdotool getwindowname "$main")\", not ${names[$i]}"
+    open_row $((i + 1)) "${names[$i]}"
 done
 echo "PASS: the list shows ${names[*]}"
 
 # --- 4. The second article is opened; its text shows.
-double_click_row 2
-poll 10 caption_is "$second - Korvalent" || fail "the second article did not open"
+open_row 1 "${names[0]}"
+open_row 2 "$second"
 shot article-opened
 import -window "$main" "$artefacts/main-window.png" 2>/dev/null
 
@@ -236,9 +261,10 @@ cmp -s "$issue/index.htm" "$cli_issue/index.htm" || fail "the window's page diff
 cp "$issue/index.htm" "$work/generated.htm"
 echo "PASS: index.htm written, the same as korvalent-cli contents writes"
 
-# --- 7. The article is opened again, and its title corrected to the copied phrase.
-double_click_row 2
-poll 10 caption_is "$second - Korvalent" || fail "the second article did not open again"
+# --- 7. The article is opened again (after another one, so that the caption shows the
+# double-click took), and its title corrected to the copied phrase.
+open_row 1 "${names[0]}"
+open_row 2 "$second"
 menu_command "${menu_items[0]}" 2 2
 dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Название статьи$' 2>/dev/null | head -n 1); [ -n "$dialog" ]; }
 poll 10 dialog_shown || fail "\"Корректировать\" opened no title dialog"
@@ -260,14 +286,19 @@ echo "PASS: the corrected page is byte for byte korvalent-cli's"
 
 # --- 8. "Как HTML" hands the page to the opener; "Инструкция" the guide.
 recorded() { [ "$(wc -l <"$opened")" -ge "$1" ]; }
-xdotool mousemove "${menu_items[1]}" $((main_y + menu_mid)) click 1
-poll 10 recorded 1 || fail "\"Как HTML\" handed nothing to the opener"
+for attempt in 1 2 3; do
+    xdotool mousemove "${menu_items[1]}" $((main_y + menu_mid)) click 1
+    poll 3 recorded 1 && break
+    [ $attempt -eq 3 ] && fail "\"Как HTML\" handed nothing to the opener"
+done
 got=$(sed -n 1p "$opened")
 [ "$got" = "file://$issue/index.htm" ] || fail "\"Как HTML\" handed \"$got\" to the opener"
 echo "PASS: \"Как HTML\" opened $got"
 menu_command "${menu_items[2]}" 1 2
-poll 10 recorded 2 || fail "\"Инструкция\" handed nothing to the opener"
-got=$(sed -n 2p "$opened")
+# The guide is the line after the last page: a click above that was repeated may have handed
+# the page twice.
+guide_recorded() { got=$(grep -v "^file://$issue/index.htm\$" "$opened" | head -n 1); [ -n "$got" ]; }
+poll 10 guide_recorded || fail "\"Инструкция\" handed nothing to the opener"
 guide=${got#file://}
 case "$guide" in
 */help/index.html) [ -f "$guide" ] || fail "\"Инструкция\" opened \"$got\", which is not there" ;;
