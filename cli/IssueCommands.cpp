@@ -137,11 +137,19 @@ int cli::RunRetitle(Args args)
 
     CString strPath = ArticlePath(*folder, *name);
     const CString strKey = issue::BeginTitleCorrection(strPath);
+    // As in the window: no entry, nothing written, and a failure, not a silent success.
+    const issue::LinkTextLookup found = issue::FindLinkText(strPath, strKey);
+    if (!found.bRead) {
+        Complain(AfxMessage(AfxMsg::CannotRead, {strPath}, found.reason));
+        return 1;
+    }
+    if (const std::optional<AfxMessage> nothing = issue::NothingToCorrect(*name, strPath, found)) {
+        Complain(*nothing);
+        return 1;
+    }
     const issue::RetitleResult result = issue::RetitlePage(strPath, strKey, *title);
     switch (result.status) {
     case issue::RetitleStatus::Written:
-        if (result.nEntries == 0)
-            Complain("no entry for " + Quoted(args[1]) + " in " + Quoted(strPath));
         return 0;
     case issue::RetitleStatus::NothingRead:
         // An empty page has nothing to correct; a missing one is an error.

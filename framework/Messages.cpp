@@ -96,10 +96,12 @@ constexpr Row kRows[] = {
       "the page is made from the file names.",
       {}}},
     {AfxMsg::NoEntryForPage,
-     {kW1251<"Статья не выбрана: откройте статью из списка двойным щелчком, затем откорректируйте её "
-             "название.">.view(),
+     {kW1251<"Статья не выбрана («%1» — само оглавление): откройте статью из списка двойным щелчком, "
+             "затем откорректируйте её название.">.view(),
       {}},
-     {"No article is chosen: open an article from the list with a double-click, then correct its title.", {}}},
+     {"\"%1\" is the contents page itself, not an article: open an article from the list with a "
+      "double-click, then correct its title.",
+      {}}},
     {AfxMsg::NoEntryForArticle,
      {kW1251<"В оглавлении «%2» нет ссылки на «%1»: сначала создайте оглавление (Автоматически).">.view(), {}},
      {"\"%2\" has no entry for \"%1\": make the contents page first (korvalent-cli contents).", {}}},

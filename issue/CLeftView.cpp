@@ -136,10 +136,15 @@ void CLeftView::WriteContentsEntry(CArchive& ar, int nIndex, CString strText)
 
 void CLeftView::CorrectTitle()
 {
+    const CString strName = issue::LastComponent(m_strPath);
     const CString strKey = issue::BeginTitleCorrection(m_strPath);
     const issue::LinkTextLookup found = issue::FindLinkText(m_strPath, strKey);
-    if (found.bRead)
-        m_dlgTitle.m_strTitle = found.strText;
+    // With no entry to correct, the dialog would take a title and write nothing: say so.
+    if (const std::optional<AfxMessage> nothing = issue::NothingToCorrect(strName, m_strPath, found)) {
+        MessageBox(AfxWindowText(*nothing), CString(), MB_ICONWARNING);
+        return;
+    }
+    m_dlgTitle.m_strTitle = found.strText;
     if (m_dlgTitle.DoModal() != IDOK)
         return;
     const issue::RetitleResult result = issue::RetitlePage(m_strPath, strKey, m_dlgTitle.m_strTitle);

@@ -1,5 +1,6 @@
 #include "issue/TitleCorrection.h"
 
+#include <cerrno>
 #include <memory>
 
 #include "framework/CArchive.h"
@@ -92,6 +93,18 @@ LinkTextLookup FindLinkText(const CString& strPagePath, const CString& strKey)
     }
     result.bRead = true;
     return result;
+}
+
+std::optional<AfxMessage> NothingToCorrect(const CString& strName, const CString& strPagePath,
+                                           const LinkTextLookup& found)
+{
+    if (found.bFound)
+        return std::nullopt;
+    if (!found.bRead && found.reason.nErrno != ENOENT)
+        return ReadFailure(strPagePath, found.reason);
+    if (strName == kContentsPageName)
+        return AfxMessage(AfxMsg::NoEntryForPage, {strName, strPagePath});
+    return AfxMessage(AfxMsg::NoEntryForArticle, {strName, strPagePath});
 }
 
 RetitleResult RetitlePage(const CString& strPagePath, const CString& strKey, const CString& strTitle)

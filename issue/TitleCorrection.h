@@ -54,6 +54,15 @@ struct LinkTextLookup {
 };
 [[nodiscard]] LinkTextLookup FindLinkText(const CString& strPagePath, const CString& strKey);
 
+// Why the correction of the article strName has nothing to correct, after the first pass
+// found no entry line; nothing when it has one. The name is the page's own ("index.htm":
+// no article was opened since the page was made or corrected): AfxMsg::NoEntryForPage. The
+// page has no entry for the article, or there is no page: AfxMsg::NoEntryForArticle. The
+// page exists but cannot be read: AfxMsg::CannotRead with the reason. Nothing may then be
+// written: the title typed would be lost without a word.
+[[nodiscard]] std::optional<AfxMessage> NothingToCorrect(const CString& strName, const CString& strPagePath,
+                                                         const LinkTextLookup& found);
+
 enum class RetitleStatus {
     Written,        // the page was rewritten (also when no line matched)
     NothingRead,    // the page could not be opened, or held no line: nothing created or changed

@@ -10,6 +10,23 @@ namespace {
 
 const QString kTitleUtf8 = QString::fromUtf8("Новости спорта");
 
+// A file's bytes and modification time, to see that nothing wrote it.
+struct FileStamp {
+    std::string bytes;
+    long long nSec = -1;
+    long long nNsec = -1;
+
+    static FileStamp Of(const fs::path& path)
+    {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return {};
+        return {ReadBytes(path), static_cast<long long>(st.st_mtim.tv_sec), static_cast<long long>(st.st_mtim.tv_nsec)};
+    }
+    bool operator==(const FileStamp&) const = default;
+};
+
+
 TEST_F(ContentsFixture, TheWorkedExampleFromTheFolderToACorrectedTitle)
 {
     WriteArticles();
@@ -44,10 +61,16 @@ TEST_F(ContentsFixture, TheWorkedExampleFromTheFolderToACorrectedTitle)
     EXPECT_EQ(Caption(), QString("b.htm - Korvalent")) << "the correction opens no document";
     EXPECT_TRUE(Text()->toPlainText().contains("Beta article"));
 
-    // Again without a new double-click: the name is now index.htm, which has no entry.
-    run = Correct(std::nullopt, Ending::OkButton);
-    EXPECT_EQ(run.shownText, QString());
+    // Again without a new double-click: the name is now index.htm, which has no entry. A
+    // message stands in place of the dialog, and nothing is written.
+    const FileStamp stamp = FileStamp::Of(dir / "index.htm");
+    EXPECT_FALSE(CorrectWithoutDialog());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(MessageTexts()[0], "Статья не выбрана («index.htm» — само оглавление): откройте статью из списка "
+                                 "двойным щелчком, затем откорректируйте её название.");
     EXPECT_EQ(Page(), corrected);
+    EXPECT_EQ(FileStamp::Of(dir / "index.htm"), stamp) << "the page was written again";
+    messages.clear();
 
     DoubleClick("b.htm");
     run = Correct(QString("typed, then cancelled"), Ending::EscKey);
@@ -179,22 +202,64 @@ TEST_F(ContentsFixture, TheTypedTitleReachesThePageInWindows1251)
 
 // When the page cannot be read, the dialog opens with what it held after the last
 // correction, and confirming creates no page.
-TEST_F(ContentsFixture, TheDialogKeepsItsTextWhenThePageIsMissing)
+// A correction that has no entry to correct says so in place of the dialog and writes
+// nothing: right after the page was made, right after a correction, for an article the page
+// has no entry for, and without a page. The dialog keeps the text it held.
+TEST_F(ContentsFixture, ACorrectionWithNothingToCorrectSaysSoAndWritesNothing)
 {
+    const std::string kMakeFirst = "» нет ссылки на «a.htm»: сначала создайте оглавление (Автоматически).";
+    const std::string kNoArticle = "Статья не выбрана («index.htm» — само оглавление): откройте статью из списка "
+                                   "двойным щелчком, затем откорректируйте её название.";
+    struct Row {
+        const char* name;
+        std::function<void()> before;  // leaves the working path as the case needs
+        std::string message;
+    };
+    const Row rows[] = {
+        {"right after the page was made", [this] { Press(ID_MODE_AUTO); }, kNoArticle},
+        {"right after a correction",
+         [this] {
+             DoubleClick("b.htm");
+             Correct(QString::fromUtf8("Ещё раз"), Ending::EnterKey);
+         },
+         kNoArticle},
+        {"an article without an entry",
+         [this] {
+             WriteBytes(dir / "index.htm", Head() + Entry("b.htm", "b.htm") + kClosing);
+             DoubleClick("a.htm");
+         },
+         "В оглавлении «" + (dir / "index.htm").string() + kMakeFirst},
+        {"no page",
+         [this] {
+             fs::remove(dir / "index.htm");
+             DoubleClick("a.htm");
+         },
+         "В оглавлении «" + (dir / "index.htm").string() + kMakeFirst},
+    };
     WriteArticles();
     ASSERT_TRUE(Start());
     ChooseDir(dir.path());
     Press(ID_MODE_AUTO);
     DoubleClick("b.htm");
     Correct(kTitleUtf8, Ending::EnterKey);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before();
+        messages.clear();
+        const bool bPage = fs::exists(dir / "index.htm");
+        const FileStamp stamp = bPage ? FileStamp::Of(dir / "index.htm") : FileStamp();
+        const CString strTitle = Left()->m_dlgTitle.m_strTitle;
 
-    fs::remove(dir / "index.htm");
-    DoubleClick("a.htm");
-    const TitleDialogRun run = Correct(std::nullopt, Ending::EnterKey);
-    EXPECT_EQ(run.shownText, kTitleUtf8);
-    EXPECT_FALSE(fs::exists(dir / "index.htm"));
-    EXPECT_EQ(PathNow(), (dir / "index.htm").string());
-    EXPECT_TRUE(messages.empty());
+        EXPECT_FALSE(CorrectWithoutDialog());
+
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{row.message});
+        EXPECT_EQ(fs::exists(dir / "index.htm"), bPage);
+        if (bPage) {
+            EXPECT_EQ(FileStamp::Of(dir / "index.htm"), stamp) << "the page was written";
+        }
+        EXPECT_EQ(Left()->m_dlgTitle.m_strTitle, strTitle);
+        EXPECT_EQ(PathNow(), (dir / "index.htm").string());
+    }
 }
 
 TEST_F(ContentsFixture, TheAutomaticCommandLetsDoubleClicksThroughAtOnce)

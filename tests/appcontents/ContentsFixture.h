@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/ModalHelpers.h"
 
 extern char** environ;
 
@@ -346,6 +347,20 @@ protected:
         EXPECT_FALSE(run.bLeftOpen) << "the title dialog was left open";
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         return run;
+    }
+
+    // Runs the correction command where it should show no dialog; a title dialog that it
+    // shows all the same is closed by a timer. Whether a dialog was shown.
+    bool CorrectWithoutDialog()
+    {
+        bool bShown = false;
+        QTimer guard;
+        guard.setInterval(20);
+        QObject::connect(&guard, &QTimer::timeout, [&bShown] { bShown = CloseModalWindows() || bShown; });
+        guard.start();
+        Press(ID_MODE_CORRECT);
+        guard.stop();
+        return bShown;
     }
 
     // The correction with a title typed (when given) and the dialog ended so.

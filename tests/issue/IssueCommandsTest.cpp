@@ -118,6 +118,43 @@ TEST(IssueCommands, DecomposedFolderNamesGivenComposedReachTheFilesOnDisk)
     EXPECT_EQ(ListFolder(issue), (std::vector<std::string>{"index.htm", decomposed + ".htm"}));
 }
 
+TEST(IssueCommands, RetitleWithoutAnEntryWritesNothingAndFails)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "");
+    const std::string folder = dir.path().string();
+    const std::string page = "<ul>\r\n<li><a href=\"b.htm\">b.htm</a></li>\r\n</ul>";
+    const std::string pagePath = (dir / "index.htm").string();
+    struct Case {
+        const char* name;
+        const char* article;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"an article without an entry", "a.htm",
+         "korvalent-cli: \"" + pagePath + "\" has no entry for \"a.htm\": make the contents page first "
+                                          "(korvalent-cli contents).\n"},
+        {"the page's own name", "index.htm",
+         "korvalent-cli: \"index.htm\" is the contents page itself, not an article: open an article from the list "
+         "with a double-click, then correct its title.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir / "index.htm", page);
+        struct stat before {};
+        ASSERT_EQ(::stat(pagePath.c_str(), &before), 0);
+
+        const ProgramRun run = RunCli({"retitle", folder, c.article, "T"});
+
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), page) << "CR LF would have become LF in a rewrite";
+        struct stat after {};
+        ASSERT_EQ(::stat(pagePath.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the page was replaced";
+    }
+}
+
 TEST(IssueCommands, ContentsWithoutArticlesWritesNothing)
 {
     TempDir dir;
