@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,61 +57,68 @@ int WriteOut(std::string_view bytes)
     return 0;
 }
 
-// The printed text, gathered in memory until the load has succeeded: one anonymous mapping
-// that grows with the text, with huge pages asked for once it is large, since the text of a
-// large article would otherwise cost a page fault for every 4 KB of it; grown in place or
-// moved by the system (mremap), never copied. Room that the text does not take is never
-// touched.
-class TextBuffer {
+// The printed text on its way to standard output, through one buffer of a fixed size that
+// stays in the processor's cache: the pieces of each line are copied (or converted to UTF-8)
+// into it straight from the document's slices of the article, and it is written out when
+// full. After a failed write nothing more is written; the error is kept.
+// Why not gather the text in a mapping of huge pages, as this command once did: the system
+// clears every fresh page, which took 13 % of that command's time on the 50 MB benchmark
+// article (perf: clear_page), and 35 % when the article itself was read into such a mapping;
+// a reused buffer costs nothing of the kind, and the memory no longer grows with the text.
+class TextOut {
 public:
-    TextBuffer() { Grow(1); }
-    TextBuffer(const TextBuffer&) = delete;
-    TextBuffer& operator=(const TextBuffer&) = delete;
-    ~TextBuffer()
+    explicit TextOut(bool bRaw) : m_bRaw(bRaw), m_buffer(new char[kSize]) {}
+
+    void Line(std::string_view line)
     {
-        if (m_pData)
-            ::munmap(m_pData, m_nRoom);
+        textwrap::ForEachPiece(line, [this](std::string_view piece) {
+            if (m_bRaw) {
+                Put(piece);
+                Put(textwrap::kLineEnd);
+                return;
+            }
+            // At most three bytes a byte; a long piece goes in slices that fit.
+            while (!piece.empty()) {
+                const std::size_t n = std::min(piece.size(), kSize / 4);
+                if (3 * n > kSize - m_nUsed)
+                    Flush();
+                m_nUsed = static_cast<std::size_t>(codepage::ToUtf8(piece.substr(0, n), m_buffer.get() + m_nUsed) - m_buffer.get());
+                piece.remove_prefix(n);
+            }
+            Put("\n");
+        });
     }
 
-    // Raises std::bad_alloc when there is no memory for more.
-    void Append(std::string_view bytes)
+    // Writes what is buffered; 0, or the errno of the first write that failed.
+    int Flush()
     {
-        if (bytes.size() > m_nRoom - m_nSize)
-            Grow(m_nSize + bytes.size());
-        std::memcpy(m_pData + m_nSize, bytes.data(), bytes.size());
-        m_nSize += bytes.size();
+        if (m_nError == 0 && m_nUsed > 0)
+            m_nError = WriteOut({m_buffer.get(), m_nUsed});
+        m_nUsed = 0;
+        return m_nError;
     }
-
-    [[nodiscard]] std::string_view View() const { return {m_pData, m_nSize}; }
 
 private:
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    static constexpr std::size_t kPage = 64 * 1024;
+    static constexpr std::size_t kSize = 256 * 1024;
 
-    // Grows by an eighth: moving the mapping copies nothing, and the address space that is
-    // asked for stays close to the text, so that a limit on it (ulimit -v) fails no article
-    // that fits.
-    void Grow(std::size_t nNeeded)
+    void Put(std::string_view bytes)
     {
-        std::size_t nRoom = std::max(nNeeded, m_nRoom + m_nRoom / 8);
-        // A small text keeps to small pages: a huge page would be cleared whole for it.
-        const bool bHuge = nRoom >= 4 * kHugePage;
-        const std::size_t nUnit = bHuge ? kHugePage : kPage;
-        nRoom = (nRoom + nUnit - 1) / nUnit * nUnit;
-        void* p = m_pData ? ::mremap(m_pData, m_nRoom, nRoom, MREMAP_MAYMOVE)
-                          : ::mmap(nullptr, nRoom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        // Only advice: without huge pages the text is the same.
-        if (bHuge)
-            ::madvise(p, nRoom, MADV_HUGEPAGE);
-        m_pData = static_cast<char*>(p);
-        m_nRoom = nRoom;
+        if (bytes.size() > kSize - m_nUsed) {
+            Flush();
+            if (bytes.size() > kSize) {
+                if (m_nError == 0)
+                    m_nError = WriteOut(bytes);
+                return;
+            }
+        }
+        std::memcpy(m_buffer.get() + m_nUsed, bytes.data(), bytes.size());
+        m_nUsed += bytes.size();
     }
 
-    char* m_pData = nullptr;
-    std::size_t m_nSize = 0;
-    std::size_t m_nRoom = 0;
+    bool m_bRaw;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_nUsed = 0;
+    int m_nError = 0;
 };
 
 }  // namespace
@@ -154,27 +161,12 @@ int cli::RunText(Args args)
         return IDOK;
     });
     // The lines go straight from the load into the pieces of the hand-off file: as they are
-    // with CR LF, or in UTF-8 with LF. They are printed once the load has succeeded, so that
-    // a failed load prints no text.
-    std::optional<TextBuffer> text;
-    try {
-        text.emplace();
-    } catch (const std::bad_alloc&) {
-        PrintError(*file, "Out of memory");
-        return 1;
-    }
+    // with CR LF, or in UTF-8 with LF, printed as the article is read, as cat prints a file. A
+    // read error midway therefore ends the text where it happened, with the error's line and
+    // exit status 1.
+    TextOut text(bRaw);
     CKorvalentDoc doc;
-    doc.SetLineSink([&text, bRaw](std::string_view line) {
-        textwrap::ForEachPiece(line, [&text, bRaw](std::string_view piece) {
-            if (bRaw) {
-                text->Append(piece);
-                text->Append(textwrap::kLineEnd);
-            } else {
-                text->Append(codepage::ToUtf8(piece));
-                text->Append("\n");
-            }
-        });
-    });
+    doc.SetLineSink([&text](std::string_view line) { text.Line(line); });
     doc.OnNewDocument();
     const OpenOutcome outcome = AfxOpenDocumentFile(doc, *path);
     AfxSetMessageBoxHandler(std::move(previous));
@@ -186,7 +178,7 @@ int cli::RunText(Args args)
     if (outcome != OpenOutcome::Opened)
         return 1;
 
-    if (const int nError = WriteOut(text->View()); nError != 0) {
+    if (const int nError = text.Flush(); nError != 0) {
         PrintError("standard output", std::strerror(nError));
         return 1;
     }

@@ -57,38 +57,22 @@ void CKorvalentDoc::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
 
-    // Each line is filtered as soon as it is read and only what is left of it is kept, so
-    // the raw article is never held whole. The lines come out as StripMarkup would make them
-    // of the whole article: the filter's flags go from one line to the next, and exhausted
-    // memory in the filter leaves the lines from there on as read.
-    markup::LineFilter filter;
-    bool bFilterFailed = false;
+    // The file is read in large blocks into the filter's one buffer and filtered in one pass
+    // over its bytes: each line that the filter leaves unchanged, or only cut at its ends,
+    // goes on as a slice of that buffer. Only what is left of a line is kept, so the raw
+    // article is never held whole.
+    markup::ArticleFilter filter([&ar](char* p, std::size_t n) {
+        return ar.Read(p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30)));
+    });
+    const unsigned long long nFileBytes = ar.GetFile()->GetLength();
     // Room to begin with for a line in every 64 bytes of the file, about what articles hold,
     // so that the store is seldom moved while it grows. Room that no line takes is never
     // touched, and for a large block that costs address space, not memory.
-    const unsigned long long nFileBytes = ar.GetFile()->GetLength();
     const int nRoom = static_cast<int>(std::min<unsigned long long>(nFileBytes / 64 + 1, 1U << 22));
     StringArrayPtr store(AllocStringArray(0, m_lineSink ? 0 : nRoom));
     int nStore = 0;
-    std::string decoded;
-    CString strLine;
-    // A whole article is read: in large blocks, not in the archive's default ones.
-    ar.SetLoadBufferSize(64 * 1024);
-    while (ar.ReadString(strLine)) {
-        std::string_view line = strLine.view();
-        if (!bFilterFailed) {
-            try {
-                line = filter.Filter(line);
-            } catch (const std::exception&) {
-                bFilterFailed = true;
-            }
-        }
-        if (line.empty())
-            continue;
-        if (line.find('&') != std::string_view::npos) {
-            markup::DecodeEntities(line, decoded);
-            line = decoded;
-        }
+    std::string_view line;
+    while (filter.Next(line)) {
         if (m_lineSink) {
             m_lineSink(line);
             continue;
@@ -100,6 +84,7 @@ void CKorvalentDoc::Serialize(CArchive& ar)
         pGrown[nStore] = std::move(strKept);
         ++nStore;
     }
+    const bool bFilterFailed = filter.FilterFailed();
     if (bFilterFailed)
         AfxShowMessageBox("Error", "Error", MB_OK, nullptr);
     m_pLines = store.release();

@@ -36,16 +36,16 @@ public:
 
     // The loading routine, called by the framework's OnOpenDocument for a file that is not
     // empty: frees the line store, reads the archive's lines, filters them into a new store
-    // (the store that StripMarkup makes of them, built line by line as they are read) and
-    // writes "Temp.tmp" (WriteTempFile). A storing archive gets nothing written; the store
+    // (the store that StripMarkup makes of them, built line by line as they are read, in one
+    // pass over the file's bytes) and writes "Temp.tmp" (WriteTempFile). A storing archive gets nothing written; the store
     // is freed all the same.
     // File errors, a failure to write "Temp.tmp" included, raise CFileException.
     void Serialize(CArchive& ar) override;
 
     // Where a load puts its lines. Without a sink (the default) they make the store and
     // "Temp.tmp", as the window needs them. With one, each line of the store goes to the sink
-    // as soon as it is made, in order; the store is left without lines and no "Temp.tmp" is
-    // written. korvalent-cli prints the lines so, without keeping them. A sink may raise;
+    // as soon as it is made, in order (a read error later on fails the load after some lines
+    // have gone); the store is left without lines and no "Temp.tmp" is written. korvalent-cli prints the lines so, without keeping them. A sink may raise;
     // the load then fails as it does for a file error.
     using LineSink = std::function<void(std::string_view line)>;
     void SetLineSink(LineSink sink);

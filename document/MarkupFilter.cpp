@@ -1,154 +1,23 @@
 #include "document/MarkupFilter.h"
 
-#include <algorithm>
-#include <cassert>
-#include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace markup {
 
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+// The article is read 256 KB at a time, into a buffer that stays in the processor's cache.
+constexpr std::size_t kReadBlock = 256 * 1024;
 
-// Where "<" and ">" stand in the read line: a bit for each byte, bit b of word w for the byte
-// at 64 w + b. One pass over the line marks both, and every search for either then looks at
-// a word for 64 bytes, without a call.
-class TagMarks {
-public:
-    // Lines of up to kInlineWords words are marked in the object itself; a longer line in
-    // rLong, which may have to grow (the one allocation, before anything is changed).
-    TagMarks(std::string_view line, std::vector<std::uint64_t>& rLong)
-        : m_size(line.size()), m_nWords((line.size() + 63) / 64)
-    {
-        std::uint64_t* pWords = m_inline;
-        if (m_nWords > kInlineWords) {
-            rLong.resize(2 * m_nWords);
-            pWords = rLong.data();
-        }
-        m_pLt = pWords;
-        m_pGt = pWords + m_nWords;
-        std::fill(pWords, pWords + 2 * m_nWords, std::uint64_t{0});
-        const char* p = line.data();
-        std::size_t at = 0;
-        for (; at + 16 <= m_size; at += 16)
-            Mark(at, p + at, 16);
-        if (at < m_size) {
-            const std::size_t nLeft = m_size - at;
-            if (m_size >= 16) {
-                // The last 16 bytes of the line, of which the first 16 - nLeft are marked already.
-                Mark(at, p + m_size - 16, nLeft);
-            } else {
-                for (std::size_t i = at; i < m_size; ++i) {
-                    m_pLt[i / 64] |= std::uint64_t{p[i] == '<'} << (i % 64);
-                    m_pGt[i / 64] |= std::uint64_t{p[i] == '>'} << (i % 64);
-                }
-            }
-        }
-    }
-    TagMarks(const TagMarks&) = delete;
-    TagMarks& operator=(const TagMarks&) = delete;
-
-    // The first "<" (bLt) or ">" (!bLt) at or after from and before end (the end of the line
-    // when npos); npos when there is none. Only the words from from to end are looked at.
-    [[nodiscard]] std::size_t Next(bool bLt, std::size_t from, std::size_t end = npos) const
-    {
-        end = std::min(end, m_size);
-        if (from >= end)
-            return npos;
-        const std::uint64_t* pWords = bLt ? m_pLt : m_pGt;
-        const std::size_t wLast = (end - 1) / 64;
-        std::size_t w = from / 64;
-        std::uint64_t bits = pWords[w] & (~std::uint64_t{0} << (from % 64));
-        while (bits == 0) {
-            if (++w > wLast)
-                return npos;
-            bits = pWords[w];
-        }
-        const std::size_t at = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-        return at < end ? at : npos;
-    }
-
-    // The last "<" before end; npos when there is none.
-    [[nodiscard]] std::size_t PrevLt(std::size_t end) const
-    {
-        if (end == 0)
-            return npos;
-        std::size_t w = (end - 1) / 64;
-        const unsigned b = static_cast<unsigned>((end - 1) % 64);
-        std::uint64_t bits = m_pLt[w] & (b == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (b + 1)) - 1);
-        while (bits == 0) {
-            if (w == 0)
-                return npos;
-            bits = m_pLt[--w];
-        }
-        return w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(bits));
-    }
-
-private:
-    static constexpr std::size_t kInlineWords = 16;
-
-    // Marks the bytes from at on, nLast of them, which are the last nLast of the 16 at p.
-    void Mark(std::size_t at, const char* p, std::size_t nLast)
-    {
-        unsigned ltBits = 0;
-        unsigned gtBits = 0;
-#if defined(__SSE2__)
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        ltBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('<'))));
-        gtBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('>'))));
-#else
-        for (unsigned i = 0; i < 16; ++i) {
-            ltBits |= unsigned{p[i] == '<'} << i;
-            gtBits |= unsigned{p[i] == '>'} << i;
-        }
-#endif
-        ltBits >>= 16 - nLast;
-        gtBits >>= 16 - nLast;
-        // at is a multiple of 16, so the bits stay within one word.
-        m_pLt[at / 64] |= std::uint64_t{ltBits} << (at % 64);
-        m_pGt[at / 64] |= std::uint64_t{gtBits} << (at % 64);
-    }
-
-    std::size_t m_size;
-    std::size_t m_nWords;
-    std::uint64_t* m_pLt = nullptr;
-    std::uint64_t* m_pGt = nullptr;
-    std::uint64_t m_inline[2 * kInlineWords];
-};
-
-// The first occurrence of a needle at or after a position, for positions asked in
-// nondecreasing order; search(from) finds it. A hit stays the answer to every later ask up to
-// it, so over all the asks of a line the line is scanned about once.
-template <class Search>
-class ForwardFinder {
-public:
-    explicit ForwardFinder(Search search) : m_search(search) {}
-
-    std::size_t At(std::size_t from)
-    {
-        assert(from >= m_from);
-        m_from = from;
-        if (m_bSearched && (m_hit == npos || from <= m_hit))
-            return m_hit;
-        m_bSearched = true;
-        m_hit = m_search(from);
-        return m_hit;
-    }
-
-private:
-    Search m_search;
-    std::size_t m_from = 0;
-    std::size_t m_hit = npos;
-    bool m_bSearched = false;
-};
+using scan::KeptText;
+using scan::LineEdit;
+using scan::LineMarks;
+using scan::Mark;
+using scan::npos;
 
 // Where the last style opener and the last "<!--" of the read line begin (npos: none). One of
 // them occurs at or after a position exactly when its last one begins there or later.
@@ -157,15 +26,37 @@ struct LastOpeners {
     std::size_t comment = npos;
 };
 
-LastOpeners FindLastOpeners(std::string_view line, const TagMarks& marks)
+// Whether text begins with "<!--" or a style opener.
+bool IsOpener(std::string_view text)
+{
+    if (text.size() < 4)
+        return false;
+    switch (text[1]) {
+    case '!':
+        return text.starts_with("<!--");
+    case 'S':
+        return text.starts_with("<STYLE>") || text.starts_with("<Style>");
+    case 's':
+        return text.starts_with("<style>");
+    default:
+        return false;
+    }
+}
+
+LastOpeners FindLastOpeners(std::string_view line, const LineMarks& marks)
 {
     LastOpeners last;
     std::size_t end = line.size();
     while (end > 0 && (last.style == npos || last.comment == npos)) {
-        const std::size_t at = marks.PrevLt(end);
+        const std::size_t at = marks.Prev(Mark::Lt, end);
         if (at == npos)
             break;
         const std::string_view rest = line.substr(at);
+        // Most tags are neither: their second byte tells.
+        if (const char second = rest.size() > 1 ? rest[1] : '\0'; second != 'S' && second != 's' && second != '!') {
+            end = at;
+            continue;
+        }
         if (last.style == npos &&
             (rest.starts_with("<STYLE>") || rest.starts_with("<style>") || rest.starts_with("<Style>")))
             last.style = at;
@@ -181,150 +72,144 @@ bool OccursAtOrAfter(std::size_t last, std::size_t pos)
     return last != npos && last >= pos;
 }
 
-// What is left of a line: the bytes [begin, end) of the read line, or of the buffer when bOwn
-// is set.
-struct KeptText {
-    bool bOwn;
-    std::size_t begin;
-    std::size_t end;
-};
-
-// The line being filtered: the kept text K, which stands before the search position, and
-// after it the read line's bytes from Next() on. K is a slice of the read line for as long as
-// no bytes between it and Next() have been removed; after that it lives in the buffer, made
-// once for the line. Removals at the front of K move its start.
-class LineEdit {
-public:
-    LineEdit(std::string_view raw, const TagMarks& marks, std::string& rBuf) : m_raw(raw), m_marks(marks), m_buf(rBuf) {}
-
-    [[nodiscard]] std::size_t Next() const { return m_next; }
-
-    // Moves the read bytes from Next() up to pos into K.
-    void Keep(std::size_t pos)
-    {
-        if (m_bOwn) {
-            // K scanned to its end, and no ">" among the new bytes: nothing is left to scan.
-            const bool bScanned =
-                std::max(m_gtCursor, m_keptBegin) >= m_keptEnd && m_marks.Next(false, m_next, pos) == npos;
-            m_buf.append(m_raw.substr(m_next, pos - m_next));
-            m_keptEnd += pos - m_next;
-            if (bScanned)
-                m_gtCursor = m_keptEnd;
-        } else {
-            m_keptEnd += pos - m_next;
-        }
-        m_next = pos;
+// The first "-->" at or after from: found by its ">", from the marks.
+std::size_t FindCommentEnd(std::string_view line, const LineMarks& marks, std::size_t from)
+{
+    for (std::size_t gt = marks.Next(Mark::Gt, from + 2); gt != npos; gt = marks.Next(Mark::Gt, gt + 1)) {
+        if (line[gt - 1] == '-' && line[gt - 2] == '-')
+            return gt - 2;
     }
+    return npos;
+}
 
-    // Drops the read bytes from Next() up to pos.
-    void Skip(std::size_t pos)
-    {
-        if (pos == m_next)
+// The steps for the usual line, outside a comment, whose every "<" begins a plain tag (none is
+// "<=", "<!--" or a style opener), or that has none; nothing otherwise. For such a line the
+// steps come to this: each tag from its "<" to the next ">" goes (2d), and with it the text
+// kept so far up to its last ">" (2d with gt before lt, taken again until the kept text holds
+// none), or the rest of the line when no ">" follows; after the last tag the rest stays, but
+// only after its first ">" if it has one (3a), and an untagged line of a style block goes
+// (3c). The same bytes as the general steps, in one walk over the line's marks.
+std::optional<KeptText> FilterPlainTags(std::string_view raw, const LineMarks& marks, FilterState& state,
+                                        std::string& rBuf)
+{
+    // The kept text: raw[keptBegin, keptEnd), or the buffer when bOwn. After each tag it
+    // holds no ">".
+    bool bOwn = false;
+    std::size_t keptBegin = 0;
+    std::size_t keptEnd = 0;
+    const auto keep = [&](std::size_t from, std::size_t to) {
+        if (from == to)
             return;
-        if (!m_bOwn)
-            MakeOwn();
-        m_next = pos;
-    }
-
-    // Where the first ">" of K stands (a position for DropThrough), or npos. K is scanned
-    // from where the last call stopped: its bytes before that hold no ">".
-    std::size_t FirstGtInKept()
-    {
-        const std::size_t from = std::max(m_gtCursor, m_keptBegin);
-        if (from < m_keptEnd) {
-            if (!m_bOwn) {
-                // K is a slice of the read line: its marks tell.
-                if (const std::size_t hit = m_marks.Next(false, from, m_keptEnd); hit != npos) {
-                    m_gtCursor = hit;
-                    return m_gtCursor;
-                }
-            } else if (const void* hit = std::memchr(Data() + from, '>', m_keptEnd - from)) {
-                m_gtCursor = static_cast<std::size_t>(static_cast<const char*>(hit) - Data());
-                return m_gtCursor;
-            }
+        if (bOwn) {
+            rBuf.append(raw.substr(from, to - from));
+            keptEnd = rBuf.size();
+        } else if (keptBegin == keptEnd || keptEnd == from) {
+            keptBegin = keptBegin == keptEnd ? from : keptBegin;
+            keptEnd = to;
+        } else {
+            // Bytes kept after a removal: the kept text moves to the buffer, reserved once for
+            // the line (the one allocation).
+            rBuf.clear();
+            rBuf.reserve(raw.size());
+            rBuf.assign(raw.substr(keptBegin, keptEnd - keptBegin));
+            rBuf.append(raw.substr(from, to - from));
+            bOwn = true;
+            keptBegin = 0;
+            keptEnd = rBuf.size();
         }
-        m_gtCursor = m_keptEnd;
-        return npos;
+    };
+
+    const bool bWasInStyle = state.bInStyle;
+    std::size_t p = 0;             // the search position, in the read line
+    bool bInTag = false;           // between a tag's "<" and its ">"
+    std::size_t firstGt = npos;    // the first and the last ">" at or after p, outside a tag
+    std::size_t lastGt = npos;
+    const bool bPlain = marks.ForEachTagByte([&](std::size_t at, bool bLt) {
+        if (bLt) {
+            if ((at + 1 < raw.size() && raw[at + 1] == '=') || IsOpener(raw.substr(at)))
+                return false;
+            if (bInTag)
+                return true;
+            // 2b, 2d: a tag. The kept text up to its last ">" goes (gt before lt), then the
+            // tag up to its ">".
+            state.bInStyle = false;
+            if (lastGt != npos) {
+                bOwn = false;
+                keptBegin = keptEnd = lastGt + 1;
+                keep(lastGt + 1, at);
+            } else {
+                keep(p, at);
+            }
+            bInTag = true;
+        } else if (bInTag) {
+            // 2e: on after the tag's ">".
+            p = at + 1;
+            bInTag = false;
+            firstGt = lastGt = npos;
+        } else {
+            firstGt = firstGt == npos ? at : firstGt;
+            lastGt = at;
+        }
+        return true;
+    });
+    if (!bPlain) {
+        state.bInStyle = bWasInStyle;
+        return std::nullopt;
     }
-
-    // Removes K's bytes up to and including the one at pos.
-    void DropThrough(std::size_t pos) { m_keptBegin = pos + 1; }
-
-    // The filtered line: K, followed by the read bytes from Next() on when bKeepRest is set.
-    KeptText Finish(bool bKeepRest)
-    {
-        if (!m_bOwn)
-            return {false, m_keptBegin, bKeepRest ? m_raw.size() : m_keptEnd};
-        if (bKeepRest)
-            m_buf.append(m_raw.substr(m_next));
-        return {true, m_keptBegin, m_buf.size()};
-    }
-
-private:
-    [[nodiscard]] const char* Data() const { return m_bOwn ? m_buf.data() : m_raw.data(); }
-
-    // Everything kept comes from the read bytes before Next(), so the buffer never needs
-    // more room than the read line; reserving it now is the one allocation of the line (none
-    // when the buffer already has the room), and it comes before any change.
-    void MakeOwn()
-    {
-        m_buf.clear();
-        m_buf.reserve(m_raw.size());
-        m_buf.assign(m_raw.substr(m_keptBegin, m_keptEnd - m_keptBegin));
-        m_gtCursor = std::max(m_gtCursor, m_keptBegin) - m_keptBegin;
-        m_keptEnd -= m_keptBegin;
-        m_keptBegin = 0;
-        m_bOwn = true;
-    }
-
-    std::string_view m_raw;
-    const TagMarks& m_marks;
-    std::string& m_buf;
-    bool m_bOwn = false;
-    std::size_t m_keptBegin = 0;  // K is Data()[m_keptBegin, m_keptEnd)
-    std::size_t m_keptEnd = 0;
-    std::size_t m_gtCursor = 0;
-    std::size_t m_next = 0;
-};
+    if (bInTag)
+        return KeptText{bOwn, keptBegin, keptEnd};  // 2d: no ">" after the tag: cut at lt
+    if (firstGt != npos)
+        return KeptText{false, firstGt + 1, raw.size()};  // 3a
+    if (state.bInStyle)
+        return KeptText{false, 0, 0};  // 3c
+    keep(p, raw.size());
+    return KeptText{bOwn, keptBegin, keptEnd};  // 3e
+}
 
 // The steps of MarkupFilter.h on one line; what they leave is described by the result, with the
-// bytes of the buffer when it says so.
-KeptText FilterKept(std::string_view raw, FilterState& state, std::string& rBuf, std::vector<std::uint64_t>& rMarks)
+// bytes of the buffer when it says so. Raises std::bad_alloc only before the line is changed.
+KeptText FilterKept(std::string_view raw, const LineMarks& marks, FilterState& state, std::string& rBuf)
 {
-    // A comment begun on an earlier line: no tag counts until a line holds "-->", and that
-    // line stays whole.
+    // 3d. A comment begun on an earlier line: no tag counts (steps 2 and 3a to 3c need
+    // in-comment clear) until a line holds "-->", and that line stays whole.
     if (state.bInComment) {
-        if (raw.find("-->") == npos)
+        if (FindCommentEnd(raw, marks, 0) == npos)
             return {false, 0, 0};
         state.bInComment = false;
         return {false, 0, raw.size()};
     }
 
+    if (const std::optional<KeptText> kept = FilterPlainTags(raw, marks, state, rBuf))
+        return *kept;
+
     // Positions below are positions of the read line. The current line is K followed by the
     // read bytes from line.Next() on, and the search position is the end of K; so every
     // search at or after lt looks at the read line from lt on.
-    const TagMarks marks(raw, rMarks);
-    ForwardFinder nextLt([&marks](std::size_t from) { return marks.Next(true, from); });
-    ForwardFinder nextGt([&marks](std::size_t from) { return marks.Next(false, from); });
-    ForwardFinder nextClose([raw](std::size_t from) { return raw.find("-->", from); });
+    scan::ForwardFinder nextLt([&marks](std::size_t from) { return marks.Next(Mark::Lt, from); });
+    scan::ForwardFinder nextGt([&marks](std::size_t from) { return marks.Next(Mark::Gt, from); });
+    scan::ForwardFinder nextClose([raw, &marks](std::size_t from) { return FindCommentEnd(raw, marks, from); });
     std::optional<LastOpeners> last;
     LineEdit line(raw, marks, rBuf);
 
     for (;;) {
+        // 1. lt: the first "<" at or after the search position.
         const std::size_t lt = nextLt.At(line.Next());
         const bool bTag = lt != npos && !(lt + 1 < raw.size() && raw[lt + 1] == '=');
         if (bTag) {
             if (!last)
                 last = FindLastOpeners(raw, marks);
+            // 2a. A style opener at or after lt: the line is cut at lt, a style block begins.
             if (OccursAtOrAfter(last->style, lt)) {
                 line.Keep(lt);
                 state.bInStyle = true;
                 return line.Finish(false);
             }
+            // 2b. Any other tag ends a style block.
             state.bInStyle = false;
 
-            // Where the read line goes on after lt: at the "-->" of a comment, whose bytes
-            // from lt up to it are removed.
+            // 2c. "<!--" at or after lt: the read line goes on after lt at the comment's
+            // "-->", its bytes from lt up to it removed; without one the line is cut at lt and
+            // a comment begins.
             std::size_t resume = lt;
             if (OccursAtOrAfter(last->comment, lt)) {
                 resume = nextClose.At(lt);
@@ -335,22 +220,25 @@ KeptText FilterKept(std::string_view raw, FilterState& state, std::string& rBuf,
                 }
             }
 
-            // The line is now K, the read bytes up to lt, and the read bytes from resume.
+            // 2d. The line is now K, the read bytes up to lt, and the read bytes from resume;
+            // gt is its first ">".
             line.Keep(lt);
             if (const std::size_t gt = line.FirstGtInKept(); gt != npos) {
-                // The end of a tag begun earlier: the line's start goes.
+                // gt before lt: the end of a tag begun earlier, the line's start goes. 2e.
                 line.DropThrough(gt);
                 line.Skip(resume);
                 continue;
             }
             const std::size_t gt = nextGt.At(resume);
             if (gt == npos)
-                return line.Finish(false);
+                return line.Finish(false);  // no ">": cut at lt
+            // gt after lt: lt..gt goes. 2e: back to 1 where the byte after gt now stands.
             line.Skip(gt + 1);
             continue;
         }
 
-        // No tag at or after the search position.
+        // 3a. No tag at or after the search position, outside a comment: a line with a ">"
+        // loses everything up to its first ">", in K or after it.
         if (const std::size_t gt = line.FirstGtInKept(); gt != npos) {
             line.DropThrough(gt);
             return line.Finish(true);
@@ -360,13 +248,15 @@ KeptText FilterKept(std::string_view raw, FilterState& state, std::string& rBuf,
             line.DropThrough(line.FirstGtInKept());
             return line.Finish(true);
         }
+        // 3b. "<=" is no tag: search on after it.
         if (lt != npos) {
-            // "<=" is no tag: search on after it.
             line.Keep(lt + 1);
             continue;
         }
+        // 3c. Inside a style block the line is emptied.
         if (state.bInStyle)
             return {false, 0, 0};
+        // 3e. Otherwise the line stays as it is.
         return line.Finish(true);
     }
 }
@@ -376,8 +266,10 @@ KeptText FilterKept(std::string_view raw, FilterState& state, std::string& rBuf,
 void FilterLine(CString& rLine, FilterState& state)
 {
     std::string buf;
-    std::vector<std::uint64_t> marks;
-    const KeptText kept = FilterKept(rLine.view(), state, buf, marks);
+    const std::string_view raw = rLine.view();
+    scan::TextMarks textMarks(raw);
+    textMarks.MarkAll();
+    const KeptText kept = FilterKept(raw, LineMarks(textMarks, 0, raw.size()), state, buf);
     if (!kept.bOwn) {
         // A slice of the line as read: cut it in place.
         rLine.Delete(static_cast<int>(kept.end), rLine.GetLength() - static_cast<int>(kept.end));
@@ -397,11 +289,90 @@ void FilterLine(CString& rLine, FilterState& state)
     rLine = CString(std::move(buf));
 }
 
-std::string_view LineFilter::Filter(std::string_view raw)
+ArticleFilter::ArticleFilter(Reader read) : m_read(std::move(read)), m_marks({}) {}
+
+void ArticleFilter::Refill()
 {
-    const KeptText kept = FilterKept(raw, m_state, m_buf, m_marks);
-    const std::string_view from = kept.bOwn ? std::string_view(m_buf) : raw;
-    return from.substr(kept.begin, kept.end - kept.begin);
+    const std::size_t nTail = m_nSize - m_pos;
+    if (nTail == m_nCapacity) {
+        // A line longer than the buffer: twice the room (the first time, the buffer's size).
+        const std::size_t nCapacity = m_nCapacity == 0 ? kReadBlock : 2 * m_nCapacity;
+        std::unique_ptr<char[]> pData(new char[nCapacity]);
+        std::memcpy(pData.get(), m_pData.get() + m_pos, nTail);
+        m_pData = std::move(pData);
+        m_nCapacity = nCapacity;
+    } else if (m_pos > 0) {
+        std::memmove(m_pData.get(), m_pData.get() + m_pos, nTail);
+    }
+    m_nSize = nTail;
+    m_pos = 0;
+    const std::size_t nRead = m_read(m_pData.get() + m_nSize, m_nCapacity - m_nSize);
+    if (nRead == 0)
+        m_bEof = true;
+    m_nSize += nRead;
+    m_marks.Reset({m_pData.get(), m_nSize});
+}
+
+bool ArticleFilter::Next(std::string_view& rLine)
+{
+    for (;;) {
+        if (m_pos == m_nSize) {
+            if (m_bEof)
+                return false;
+            Refill();
+            continue;
+        }
+        const std::size_t begin = m_pos;
+        const std::string_view text(m_pData.get(), m_nSize);
+        std::size_t lf = npos;
+        if (!m_bFailed) {
+            m_marks.Keep(begin);
+            try {
+                lf = m_marks.NextLf(begin);
+            } catch (const std::bad_alloc&) {
+                m_bFailed = true;
+            }
+        }
+        if (m_bFailed) {
+            // Without marks the line ends are found by a plain search.
+            if (const void* p = std::memchr(text.data() + begin, '\n', text.size() - begin))
+                lf = static_cast<std::size_t>(static_cast<const char*>(p) - text.data());
+        }
+        if (lf == npos && !m_bEof) {
+            // The line goes on past what has been read.
+            Refill();
+            continue;
+        }
+        const bool bLf = lf != npos;
+        const std::size_t end = bLf ? lf : text.size();
+        m_pos = bLf ? lf + 1 : end;
+        // CR LF ends the line as LF does; a lone CR stays.
+        const std::string_view raw =
+            text.substr(begin, (bLf && end > begin && text[end - 1] == '\r' ? end - 1 : end) - begin);
+
+        std::string_view line = raw;
+        bool bMayHoldAmp = true;
+        if (!m_bFailed) {
+            const LineMarks marks(m_marks, begin, raw.size());
+            try {
+                const KeptText kept = FilterKept(raw, marks, m_state, m_buf);
+                line = kept.bOwn ? std::string_view(m_buf).substr(kept.begin, kept.end - kept.begin)
+                                 : raw.substr(kept.begin, kept.end - kept.begin);
+                bMayHoldAmp = kept.bOwn || marks.Next(Mark::Amp, kept.begin, kept.end) != npos;
+            } catch (const std::bad_alloc&) {
+                m_bFailed = true;
+            }
+        }
+        if (line.empty())
+            continue;
+        if (bMayHoldAmp && line.find('&') != npos) {
+            DecodeEntities(line, m_decoded);
+            line = m_decoded;
+        }
+        rLine = line;
+        return true;
+    }
+    return false;
 }
 
 void DecodeEntities(std::string_view text, std::string& rOut)

@@ -21,17 +21,19 @@
 //     e. Otherwise the line stays as it is.
 //
 // Every search that a tag step makes at or after lt sees only bytes that stood after that
-// place in the line as read, so FilterLine answers those searches from the read line, each
-// with one scan forward over the whole line (for "<" and ">", over bit marks of the line made
-// in one pass), and keeps the text before p in a buffer where removals at the front move an
-// offset. It is linear in the length of the line and gives the line that the steps above
-// give, byte for byte.
+// place in the line as read, so the filter answers those searches from the read line, each
+// with one scan forward over the whole line (for "<" and ">", over bit marks of the text made
+// in one pass with its line ends and "&", MarkupScan.h), and keeps the text before p as a
+// slice of the read line for as long as nothing between has been removed. It is linear in the
+// length of the line and gives the line that the steps above give, byte for byte.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "document/MarkupScan.h"
 #include "framework/CString.h"
 
 namespace markup {
@@ -45,20 +47,46 @@ struct FilterState {
 // Filters one raw line in place. Raises std::bad_alloc only before the line is changed.
 void FilterLine(CString& rLine, FilterState& state);
 
-// The same filter over the lines of one article in turn, with one buffer for all of them, so
-// that a line costs no allocation once the buffer has grown to the longest line.
-class LineFilter {
+// The filter over a whole article, the line store one line at a time: the lines as CArchive
+// reads them (a line ends at LF or at CR LF, a lone CR is a byte of its line, the last line
+// needs no line end), each filtered with the flags of the line before, and of those left
+// non-empty each with its entities decoded. The article is read into one buffer that is
+// reused (it grows only for a line longer than it) and scanned once, in batches whose marks
+// stay in the cache; a line that survives unchanged, or with only its start or end cut, is
+// handed out as a slice of that buffer, never copied.
+class ArticleFilter {
 public:
-    // What the steps leave of the raw line, the flags carried from the line before: a slice
-    // of raw or of the filter's buffer, valid until the next call. Raises std::bad_alloc
-    // (exhausted memory) before the line is cut; the flags may then be those of no line, so
-    // the filter is not to be used again.
-    [[nodiscard]] std::string_view Filter(std::string_view raw);
+    // Reads up to n bytes into p; 0 only at the end of the article. What it raises, Next
+    // raises.
+    using Reader = std::function<std::size_t(char* p, std::size_t n)>;
+
+    explicit ArticleFilter(Reader read);
+    ArticleFilter(const ArticleFilter&) = delete;
+    ArticleFilter& operator=(const ArticleFilter&) = delete;
+
+    // The next line of the store, valid until the next call; false after the last one.
+    // Exhausted memory in the filter's steps stops filtering: that line and every one after it
+    // comes as read (entities still decoded), and FilterFailed() says so. Exhausted memory
+    // for reading or decoding raises std::bad_alloc.
+    bool Next(std::string_view& rLine);
+    [[nodiscard]] bool FilterFailed() const { return m_bFailed; }
 
 private:
+    // Moves the line begun at m_pos to the front of the buffer and reads more after it,
+    // growing the buffer when the line fills it.
+    void Refill();
+
+    Reader m_read;
+    std::unique_ptr<char[]> m_pData;
+    std::size_t m_nCapacity = 0;
+    std::size_t m_nSize = 0;
+    std::size_t m_pos = 0;
+    bool m_bEof = false;
+    scan::TextMarks m_marks;
     FilterState m_state;
+    bool m_bFailed = false;
     std::string m_buf;
-    std::vector<std::uint64_t> m_marks;  // for long lines
+    std::string m_decoded;
 };
 
 // Replaces "&lt;" by "<", then "&gt;" by ">", then removes "&nbsp;", then replaces "&quot;"

@@ -54,6 +54,23 @@ BOOL CArchive::ReadString(CString& rString)
     }
 }
 
+unsigned CArchive::Read(void* pBuffer, unsigned nCount)
+{
+    assert(IsLoading());
+    if (m_pos < m_end) {
+        const std::size_t n = std::min<std::size_t>(nCount, m_end - m_pos);
+        std::memcpy(pBuffer, m_buffer.get() + m_pos, n);
+        m_pos += n;
+        return static_cast<unsigned>(n);
+    }
+    if (m_eof || nCount == 0)
+        return 0;
+    const unsigned n = m_pFile->Read(pBuffer, nCount);
+    if (n == 0)
+        m_eof = true;
+    return n;
+}
+
 void CArchive::SetLoadBufferSize(int nBufSize)
 {
     assert(IsLoading());

@@ -29,6 +29,9 @@ public:
 
     // The next line into rString; FALSE, with rString empty, at the end of the file.
     BOOL ReadString(CString& rString);
+    // Loading: up to nCount bytes, the buffered ones first, then straight from the file; 0
+    // only at the end of the file. For a reader of a whole file into its own block.
+    unsigned Read(void* pBuffer, unsigned nCount);
     // Loading: the file is read in blocks of nBufSize bytes from the next read on (or of as
     // many as are buffered, when that is more), for a reader of a whole large file; the bytes
     // already buffered are kept and come first.

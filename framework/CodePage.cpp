@@ -1,5 +1,8 @@
 #include "framework/CodePage.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace codepage {
 
 namespace {
@@ -91,6 +94,36 @@ std::string Decompose(std::string_view utf8)
         }
     }
     return out;
+}
+
+char* ToUtf8(std::string_view bytes, char* pOut)
+{
+    const char* p = bytes.data();
+    const char* const pEnd = p + bytes.size();
+    while (p != pEnd) {
+        // Eight bytes at a time while none of them has its high bit set.
+        while (pEnd - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            std::memcpy(pOut, p, 8);
+            p += 8;
+            pOut += 8;
+        }
+        if (p == pEnd)
+            break;
+        const auto byte = static_cast<unsigned char>(*p++);
+        if (byte < 0x80) {
+            *pOut++ = static_cast<char>(byte);
+            continue;
+        }
+        const Utf8Code& code = kHighHalfUtf8[byte - 0x80];
+        // Three bytes always: the third of a two-byte code is written over by what follows.
+        std::memcpy(pOut, code.bytes, 3);
+        pOut += code.length;
+    }
+    return pOut;
 }
 
 std::string ToUtf8(std::string_view bytes)

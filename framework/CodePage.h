@@ -127,6 +127,30 @@ enum class Unmappable {
 
 // Windows-1251 to UTF-8; never fails.
 [[nodiscard]] std::string ToUtf8(std::string_view bytes);
+
+// The UTF-8 form of each byte from 0x80 on: its length (2 or 3) and its bytes.
+struct Utf8Code {
+    unsigned char length;
+    char bytes[3];
+};
+inline constexpr std::array<Utf8Code, 128> kHighHalfUtf8 = [] {
+    std::array<Utf8Code, 128> table{};
+    for (std::size_t i = 0; i < 128; ++i) {
+        const char32_t cp = kHighHalf[i];
+        if (cp < 0x800)
+            table[i] = {2, {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}};
+        else
+            table[i] = {3,
+                        {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                         static_cast<char>(0x80 | (cp & 0x3F))}};
+    }
+    return table;
+}();
+
+// Windows-1251 to UTF-8 into pOut, which has room for 3 bytes a byte of bytes: a table look-up
+// for each byte from 0x80 on, runs of ASCII copied eight bytes at a time. Returns the end of
+// what was written.
+char* ToUtf8(std::string_view bytes, char* pOut);
 [[nodiscard]] inline std::string ToUtf8(const CString& s) { return ToUtf8(s.view()); }
 
 // Compile-time conversion of source literals.

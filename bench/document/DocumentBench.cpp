@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,8 @@
 #include <string>
 
 #include "document/CKorvalentDoc.h"
+#include "document/MarkupFilter.h"
+#include "document/MarkupScan.h"
 #include "framework/CodePage.h"
 #include "framework/PrivateDir.h"
 
@@ -112,6 +116,41 @@ void BM_LoadOneLine(benchmark::State& state)
     Load(state, path, text.size());
 }
 BENCHMARK(BM_LoadOneLine)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+// The filter alone over an article in memory: no file, no store, no hand-off file. The second
+// argument picks the instructions that mark the text: 0 the best this processor has, 1 SSE2,
+// 2 none (a loop over the bytes).
+void BM_FilterInMemory(benchmark::State& state)
+{
+    const std::string text = WordProcessorLines(static_cast<int>(state.range(0)));
+    const std::string best = markup::scan::MarkingKind();
+    const char* const kKinds[] = {best.c_str(), "sse2", "scalar"};
+    if (!markup::scan::UseMarking(kKinds[state.range(1)])) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    state.SetLabel(markup::scan::MarkingKind());
+    for (auto _ : state) {
+        std::size_t offset = 0;
+        markup::ArticleFilter filter([&text, &offset](char* p, std::size_t n) {
+            n = std::min(n, text.size() - offset);
+            std::memcpy(p, text.data() + offset, n);
+            offset += n;
+            return n;
+        });
+        std::size_t nKept = 0;
+        std::string_view line;
+        while (filter.Next(line))
+            nKept += line.size();
+        benchmark::DoNotOptimize(nKept);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["ns/line"] = benchmark::Counter(static_cast<double>(state.range(0)) * 1e-9,
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+    markup::scan::UseMarking(best);
+}
+BENCHMARK(BM_FilterInMemory)->ArgsProduct({{1'000'000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "AllocationHook.h"
 #include "document/CKorvalentDoc.h"
+#include "document/MarkupFilter.h"
+#include "document/MarkupScan.h"
 #include "ReferenceStripMarkup.h"
 #include "framework/StringArray.h"
 #include "TestSupport.h"
@@ -93,12 +97,13 @@ TEST(MarkupFilterTest, StoreHasNoElementsWhenNothingRemains)
 
 // Exhausted memory while filtering: one message box, the lines from there on go into the
 // store as read (entities still decoded), and the lines before keep their filtering. Lines
-// that fit a string's own small buffer are filtered without allocating, so the first
-// allocation is the one of the long second line.
+// that fit a string's own small buffer are filtered without allocating, and so are lines
+// that lose only their ends; the first allocation is the one of the long second line, whose
+// tag in the middle of its text needs a buffer.
 TEST(MarkupFilterTest, ExhaustedMemoryStopsFilteringAndKeepsTheRest)
 {
     CKorvalentDoc doc;
-    const std::vector<CString> raw = Lines({"<b>one</b>", "<i>a line long enough &lt;to need&gt; memory</i>", "<u>x</u>"});
+    const std::vector<CString> raw = Lines({"<b>one</b>", "<i>a line long enough &lt;to need&gt; <b>memory</b></i>", "<u>x</u>"});
     CString* pRaw = AllocStringArray(3);
     for (int i = 0; i < 3; ++i)
         pRaw[i] = raw[static_cast<std::size_t>(i)];
@@ -116,7 +121,7 @@ TEST(MarkupFilterTest, ExhaustedMemoryStopsFilteringAndKeepsTheRest)
     EXPECT_EQ(recorder.messages[0].nType, MB_OK);
     EXPECT_EQ(recorder.messages[0].pOwner, nullptr);
     EXPECT_EQ(std::vector<CString>(doc.m_pLines, doc.m_pLines + doc.m_nLines),
-              Lines({"one", "<i>a line long enough <to need> memory</i>", "<u>x</u>"}));
+              Lines({"one", "<i>a line long enough <to need> <b>memory</b></i>", "<u>x</u>"}));
 }
 
 // Pieces that the rules single out, several of the most common, so that random lines meet every step.
@@ -197,6 +202,56 @@ TEST(MarkupFilterTest, LoadingGivesTheStoreOfThePlainSteps)
                                     << "\nexpected " << Show(expected);
         ASSERT_EQ(sunk, expected) << "article " << article << ": " << Show(raw) << "\ngot " << Show(sunk);
     }
+}
+
+// The filter over whole articles, read in pieces of any size, with lines longer than its
+// buffer and marks of every kind this processor has: the store of the plain steps over the
+// lines as the archive would read them.
+TEST(MarkupFilterTest, ArticleFilterGivesTheStoreOfThePlainStepsWhateverTheReadsAndTheMarking)
+{
+    const std::string previous = markup::scan::MarkingKind();
+    for (const char* kind : {"scalar", "sse2", "avx2"}) {
+        if (!markup::scan::UseMarking(kind))
+            continue;
+        SCOPED_TRACE(kind);
+        std::mt19937 rng(20261222);
+        std::uniform_int_distribution<int> lines(1, 60);
+        std::uniform_int_distribution<int> longOne(0, 29);
+        std::uniform_int_distribution<std::size_t> readSize(1, 70'000);
+        std::bernoulli_distribution crlf(0.5);
+        for (int article = 0; article < 40; ++article) {
+            std::vector<CString> raw;
+            std::string bytes;
+            for (int n = lines(rng); n > 0; --n) {
+                const int nFragments = longOne(rng) == 0 ? 60'000 : (longOne(rng) < 3 ? 3'000 : 24);
+                CString line = RandomLine(rng, nFragments);
+                bytes += line.view();
+                if (crlf(rng)) {
+                    bytes += "\r\n";
+                } else {
+                    bytes += '\n';
+                    if (line.view().ends_with('\r'))
+                        line.Delete(line.GetLength() - 1);
+                }
+                raw.push_back(line);
+            }
+            std::size_t offset = 0;
+            markup::ArticleFilter filter([&](char* p, std::size_t n) {
+                n = std::min({n, bytes.size() - offset, readSize(rng)});
+                std::memcpy(p, bytes.data() + offset, n);
+                offset += n;
+                return n;
+            });
+            std::vector<CString> actual;
+            std::string_view line;
+            while (filter.Next(line))
+                actual.emplace_back(line);
+            EXPECT_FALSE(filter.FilterFailed());
+            const std::vector<CString> expected = ReferenceStripMarkup(raw);
+            ASSERT_EQ(actual, expected) << "article " << article << ", " << bytes.size() << " bytes";
+        }
+    }
+    markup::scan::UseMarking(previous);
 }
 
 }  // namespace

@@ -163,3 +163,22 @@ TEST(CodePageTest, ToUtf8KeepsNulAndEmpty)
 }
 
 }  // namespace
+
+// The table-driven conversion into a buffer gives what the string one gives, for every byte in
+// every position of the eight-byte runs.
+TEST(CodePageTest, ToUtf8IntoABufferMatchesTheStringForm)
+{
+    std::string text;
+    for (int b = 0; b < 256; ++b) {
+        text += static_cast<char>(b);
+        text += "ascii run ";
+    }
+    for (std::size_t start = 0; start < 16; ++start) {
+        SCOPED_TRACE(start);
+        const std::string_view part = std::string_view(text).substr(start);
+        std::string out(3 * part.size(), '\0');
+        const char* pEnd = codepage::ToUtf8(part, out.data());
+        out.resize(static_cast<std::size_t>(pEnd - out.data()));
+        EXPECT_EQ(out, codepage::ToUtf8(part));
+    }
+}

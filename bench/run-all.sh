@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Every figure of the benchmarks in one run, each beside its floor, with the peak memory of
+# each command: the article text of korvalent-cli against cat (into /dev/null and into a pipe)
+# and against the text-mode browsers that are installed; the title correction against the
+# floor of a durable rewrite; the window's times in the real program under a virtual display.
+#
+# Usage: run-all.sh BUILD_DIR     (scripts/bench builds and calls it)
+# BENCH_RUNS (default 7) runs are made of each command and the best is shown; BENCH_LARGE=1
+# adds an article of 500 MB.
+set -euo pipefail
+
+build=${1:?usage: run-all.sh BUILD_DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+cli=$build/cli/korvalent-cli
+run=$build/bench/tools/bench_run
+floor=$build/bench/tools/durable_rewrite
+runs=${BENCH_RUNS:-7}
+export LC_ALL=C
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/korvalent-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# "MS KIB" of the best of $runs runs; "failed" when the command fails.
+measure() {
+    local mode=$1
+    shift
+    "$run" "$runs" "$mode" "$@" 2>/dev/null || echo failed
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+# One row: NAME, "MS KIB" and the floor's "MS KIB", a note.
+row() {
+    local name=$1 m=$2 f=$3 note=${4:-}
+    if [ "$m" = failed ]; then
+        printf '  %-34s %10s\n' "$name" failed
+        return
+    fi
+    printf '  %-34s %10s %8s x %9s MiB  %s\n' "$name" "${m% *}" "$(ratio "${m% *}" "${f% *}")" "$(mib "${m#* }")" "$note"
+}
+
+cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //' || true)
+echo "Korvalent benchmarks: best of $runs runs; ${cpu:-unknown processor}, AVX2 $(grep -qw avx2 /proc/cpuinfo && echo yes || echo no)"
+echo
+
+# The article text.
+sizes=(10240 1048576 52428800)
+[ "${BENCH_LARGE:-0}" = 1 ] && sizes+=(524288000)
+for bytes in "${sizes[@]}"; do
+    article=$work/article-$bytes.htm
+    "$here/tools/make-article.sh" "$bytes" > "$article"
+    size=$(wc -c < "$article")
+    echo "korvalent-cli text, article of $size bytes          ms    x floor      peak"
+    cat_null=$(measure null cat "$article")
+    cat_pipe=$(measure pipe cat "$article")
+    raw_null=$(measure null "$cli" text --raw "$article")
+    raw_pipe=$(measure pipe "$cli" text --raw "$article")
+    utf_null=$(measure null "$cli" text "$article")
+    utf_pipe=$(measure pipe "$cli" text "$article")
+    row "cat > /dev/null (floor)" "$cat_null" "$cat_null"
+    row "text --raw > /dev/null" "$raw_null" "$cat_null" "goal: within 3 x cat (1.5 x at 10 KB)"
+    row "cat | reader (floor)" "$cat_pipe" "$cat_pipe"
+    row "text --raw | reader" "$raw_pipe" "$cat_pipe" "goal: within 1.5 x cat"
+    row "text (UTF-8) > /dev/null" "$utf_null" "$raw_null" "x text --raw; goal: within 1.2 x"
+    row "text (UTF-8) | reader" "$utf_pipe" "$raw_pipe" "x text --raw"
+    if [ "$raw_null" != failed ] && [ "$utf_null" != failed ]; then
+        printf '  %-34s %10s %8s x               %s\n' "peak memory, UTF-8 against raw" "" \
+            "$(ratio "${utf_null#* }" "${raw_null#* }")" "goal: within 1.5 x"
+    fi
+    # The browsers' dumps, where installed, against the tool's raw text (their own floor).
+    for browser in "lynx -dump -force_html" "w3m -dump -T text/html" "links2 -dump" "html2text"; do
+        set -- $browser
+        if command -v "$1" >/dev/null 2>&1 && [ "$bytes" -le 52428800 ]; then
+            row "$browser" "$(BENCH_RUNS=3 measure null "$@" "$article")" "$raw_null" "x text --raw"
+        fi
+    done
+    echo
+    rm -f "$article"
+done
+
+# The title correction of a page of 10,000 entries, against the floor of a durable rewrite
+# of the same page. On a disk most of both is the syncs; a memory file system shows the rest.
+bases=("${TMPDIR:-/tmp}")
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T "${bases[0]}")" ]; then
+    bases+=(/dev/shm)
+fi
+for base in "${bases[@]}"; do
+    issue=$(mktemp -d "$base/korvalent-bench-issue-XXXXXX")
+    (cd "$issue" && seq -f 'article-%07g.htm' 1 10000 | xargs touch)
+    "$cli" contents "$issue" >/dev/null
+    page=$issue/index.htm
+    echo "korvalent-cli retitle, page of 10,000 entries ($(wc -c < "$page") bytes) on $(stat -f -c %T "$issue")"
+    cat_page=$(measure null cat "$page")
+    floor_page=$(measure null "$floor" "$page")
+    # Each run writes the same title again: the correction still rewrites the whole page.
+    retitle=$(measure null "$cli" retitle "$issue" article-0005000.htm "Новости спорта")
+    row "cat of the page" "$cat_page" "$cat_page"
+    row "durable rewrite (floor)" "$floor_page" "$floor_page"
+    row "retitle" "$retitle" "$floor_page" "goal: within 1.5 x the floor"
+    echo
+    rm -rf "$issue"
+done
+
+# The window, when a virtual display can be had.
+if [ -x "$here/window/window-bench.sh" ]; then
+    "$here/window/window-bench.sh" "$build" "$work"
+fi
