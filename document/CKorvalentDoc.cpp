@@ -95,6 +95,16 @@ void CKorvalentDoc::Serialize(CArchive& ar)
         WriteTempFile();
 }
 
+void CKorvalentDoc::OnOpenEmptyFile()
+{
+    m_nLines = 0;
+    FreeStringArray(m_pLines);
+    m_pLines = nullptr;
+    m_pLines = AllocStringArray(0);
+    if (!m_lineSink)
+        WriteTempFile();
+}
+
 void CKorvalentDoc::SetLineSink(LineSink sink)
 {
     m_lineSink = std::move(sink);

@@ -42,6 +42,11 @@ public:
     // File errors, a failure to write "Temp.tmp" included, raise CFileException.
     void Serialize(CArchive& ar) override;
 
+    // An article of zero bytes: its text is empty too, so the line store is emptied (an
+    // array of no lines) and, without a sink, an empty "Temp.tmp" is written, which empties
+    // the text pane. Errors raise CFileException, as in Serialize.
+    void OnOpenEmptyFile() override;
+
     // Where a load puts its lines. Without a sink (the default) they make the store and
     // "Temp.tmp", as the window needs them. With one, each line of the store goes to the sink
     // as soon as it is made, in order (a read error later on fails the load after some lines

@@ -41,6 +41,10 @@ void CDocument::Serialize(CArchive&)
 {
 }
 
+void CDocument::OnOpenEmptyFile()
+{
+}
+
 BOOL CDocument::OnNewDocument()
 {
     DeleteContents();
@@ -64,6 +68,8 @@ BOOL CDocument::OnOpenDocument(const CString& strPathName)
             CArchive ar(&file, CArchive::load);
             Serialize(ar);
             ar.Close();
+        } else {
+            OnOpenEmptyFile();
         }
         file.Close();
     } catch (const CFileException& e) {

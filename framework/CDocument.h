@@ -40,11 +40,15 @@ public:
     virtual void DeleteContents();
     // Loads (or would store) the document; does nothing here.
     virtual void Serialize(CArchive& ar);
+    // Called by OnOpenDocument in place of Serialize for a file of zero bytes, under the same
+    // error handling; does nothing here, so the document keeps what it held.
+    virtual void OnOpenEmptyFile();
 
     // Calls DeleteContents, empties the path name and clears the modified flag. TRUE.
     virtual BOOL OnNewDocument();
     // Opens the file for reading, calls DeleteContents, sets the modified flag and, only if
-    // the file is not empty, calls Serialize with a loading archive; then clears the flag.
+    // the file is not empty, calls Serialize with a loading archive (OnOpenEmptyFile
+    // otherwise); then clears the flag.
     // A file that cannot be opened, or an error raised out of Serialize, gives FALSE and
     // leaves the failure in GetLoadFailure(): the window shows it in its message box, the
     // batch tool in its line (AfxLoadFailureText). After an error out of Serialize the

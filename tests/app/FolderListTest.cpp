@@ -247,16 +247,19 @@ TEST_F(FolderListTest, TheOpenArticleIsNotLoadedAgain)
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(FolderListTest, AnEmptyArticleKeepsThePreviousText)
+TEST_F(FolderListTest, AnEmptyArticleShowsAnEmptyPane)
 {
     TempFolder folder;
     folder.Write("a.htm", Article("Alpha text"));
     folder.Write("empty.htm", "");
     OpenFromList(folder, "a.htm");
+    ASSERT_TRUE(Text()->toPlainText().contains("Alpha text"));
 
     DoubleClickRow(RowOf("empty.htm"));
 
-    EXPECT_TRUE(Text()->toPlainText().contains("Alpha text"));
+    EXPECT_EQ(Text()->toPlainText(), QString()) << "the previous article's text under the new caption";
+    EXPECT_EQ(Doc()->m_nLines, 0);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(HandOffFile()))) << "the pane took the hand-off file";
     EXPECT_EQ(Caption(), QString("empty.htm - Korvalent"));
     EXPECT_TRUE(Left()->m_bFileSelected);
     EXPECT_EQ(WorkingPath(), folder / "empty.htm");

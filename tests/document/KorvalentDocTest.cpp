@@ -164,16 +164,21 @@ TEST_F(KorvalentDocOpenTest, UpdatesEveryViewOnceAfterALoad)
     m_doc.RemoveView(&view);
 }
 
-TEST_F(KorvalentDocOpenTest, ZeroByteFileIsNotLoaded)
+// A zero-byte article has no text: the store is emptied and an empty "Temp.tmp" empties the
+// pane, instead of the previous article's text staying under the new article's name.
+TEST_F(KorvalentDocOpenTest, ZeroByteFileEmptiesTheStoreAndTheHandOff)
 {
-    ASSERT_EQ(AfxOpenDocumentFile(m_doc, Write("a.htm", "kept text\r\n")), OpenOutcome::Opened);
+    ASSERT_EQ(AfxOpenDocumentFile(m_doc, Write("a.htm", "earlier text\r\n")), OpenOutcome::Opened);
     docsupport::RemoveTempFile();
 
     const CString empty = Write("empty.htm", "");
     ASSERT_EQ(AfxOpenDocumentFile(m_doc, empty), OpenOutcome::Opened);
     EXPECT_EQ(m_doc.GetPathName(), empty);
-    EXPECT_EQ(StoreOf(m_doc), std::vector<CString>{"kept text"});
-    EXPECT_FALSE(TempFileExists());
+    EXPECT_EQ(StoreOf(m_doc), std::vector<CString>{});
+    ASSERT_NE(m_doc.m_pLines, nullptr) << "an array of no lines";
+    ASSERT_TRUE(TempFileExists());
+    EXPECT_EQ(ReadFile(TempFilePath()), "");
+    EXPECT_FALSE(m_doc.IsModified());
 }
 
 TEST_F(KorvalentDocOpenTest, SameFileAgainLoadsNothing)
