@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <pthread.h>
 #include <string>
@@ -35,6 +37,64 @@ void CopyPath(char* pDest, const std::string& src)
     }
 }
 
+// Removes what the folder open at nDirFd holds, folders in it included (at most
+// kRemoveDepth deep), with the calls that a signal handler may make: no allocation, no
+// stdio. The folder may hold what Qt put there (its settings file, a lock file).
+constexpr int kRemoveDepth = 4;
+alignas(8) char g_direntBuffers[kRemoveDepth][4096];
+
+void RemoveContentsAt(int nDirFd, int nDepth)
+{
+    // Entries are removed while the folder is read: while a pass removes something and
+    // sees something it could not remove, read the folder again from the start.
+    for (int nPass = 0; nPass < 64; ++nPass) {
+        bool bRemoved = false;
+        bool bLeft = false;
+        ::lseek(nDirFd, 0, SEEK_SET);
+        for (;;) {
+            char* pBuffer = g_direntBuffers[nDepth];
+            const ssize_t n = ::getdents64(nDirFd, pBuffer, sizeof g_direntBuffers[nDepth]);
+            if (n <= 0)
+                break;
+            for (ssize_t pos = 0; pos < n;) {
+                const auto* pEntry = reinterpret_cast<const struct dirent64*>(pBuffer + pos);
+                pos += pEntry->d_reclen;
+                const char* pszName = pEntry->d_name;
+                if (pszName[0] == '.' && (pszName[1] == '\0' || (pszName[1] == '.' && pszName[2] == '\0')))
+                    continue;
+                if (::unlinkat(nDirFd, pszName, 0) == 0) {
+                    bRemoved = true;
+                    continue;
+                }
+                if (nDepth + 1 < kRemoveDepth) {
+                    const int nSubFd = ::openat(nDirFd, pszName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (nSubFd >= 0) {
+                        RemoveContentsAt(nSubFd, nDepth + 1);
+                        ::close(nSubFd);
+                        if (::unlinkat(nDirFd, pszName, AT_REMOVEDIR) == 0) {
+                            bRemoved = true;
+                            continue;
+                        }
+                    }
+                }
+                bLeft = true;
+            }
+        }
+        if (!bRemoved || !bLeft)
+            return;
+    }
+}
+
+void RemoveTreeOnSignal(const char* pszDir)
+{
+    const int nDirFd = ::open(pszDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (nDirFd >= 0) {
+        RemoveContentsAt(nDirFd, 0);
+        ::close(nDirFd);
+    }
+    ::rmdir(pszDir);
+}
+
 // While the signals are held, the handler only notes the signal; the release raises it again.
 std::atomic<int> g_nHold{0};
 std::atomic<int> g_nHeldSignal{0};
@@ -53,7 +113,7 @@ extern "C" void RemoveOnSignal(int nSignal)
     if (g_cleanupHandOff[0])
         ::unlink(g_cleanupHandOff);
     if (g_cleanupDir[0] && g_nMaker == ::getpid())
-        ::rmdir(g_cleanupDir);  // only when nothing else is left in it
+        RemoveTreeOnSignal(g_cleanupDir);
     std::signal(nSignal, SIG_DFL);
     std::raise(nSignal);
 }

@@ -2,12 +2,15 @@
 // environment it is given, puts a file in it, prints the directory's path and exits
 // normally, so that the test can see where it was made and that it is gone at exit.
 //
-// "private_dir_probe FILE SIGNAL" instead registers FILE for removal and ends itself with
-// the signal, as a page write that the user interrupts.
+// "private_dir_probe FILE SIGNAL" instead puts in the directory what Qt's folder chooser
+// leaves there too, registers FILE for removal and ends itself with the signal, as a page
+// write that the user interrupts.
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
@@ -31,6 +34,16 @@ int main(int argc, char** argv)
     std::fputs(codepage::ToUtf8(dir).c_str(), stdout);
     std::fflush(stdout);
     if (argc == 3) {
+        // What Qt's folder chooser leaves there: its settings file, and a folder with a file.
+        const std::string native = codepage::ToUtf8(dir);
+        for (const std::string& name : {native + "/QtProject.conf", native + "/cache/sub/entry"}) {
+            std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+            std::FILE* pFile = std::fopen(name.c_str(), "w");
+            if (!pFile)
+                return 5;
+            std::fputs("[FileDialog]\n", pFile);
+            std::fclose(pFile);
+        }
         AfxRegisterCleanupFile(*codepage::FromUtf8(argv[1]));
         std::raise(std::atoi(argv[2]));
         return 4;  // the signal did not end the process
