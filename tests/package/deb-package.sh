@@ -71,12 +71,12 @@ got=$("$work/root/usr/bin/korvalent-cli" --version) || fail "korvalent-cli --ver
 got=$(DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$work/root/usr/bin/korvalent" --version) || fail "korvalent --version failed"
 [ "$got" = "korvalent 1.0.0.1" ] || fail "korvalent --version printed \"$got\""
 
-# lintian: no error (its warnings that stay are explained in the project's notes).
+# lintian: no error and no warning (what it only informs about is printed).
 if command -v lintian >/dev/null 2>&1; then
-    lintian --fail-on error --display-info "$deb" >"$work/lintian" 2>&1
+    lintian --fail-on error,warning --display-info "$deb" >"$work/lintian" 2>&1
     lintian_status=$?
     cat "$work/lintian"
-    [ $lintian_status -eq 0 ] || fail "lintian reports errors"
+    [ $lintian_status -eq 0 ] || fail "lintian reports errors or warnings"
 else
     echo "lintian is not installed: not run"
 fi
