@@ -127,7 +127,7 @@ TEST_F(ShellTest, ShellOpenHandsOnAnAbsolutePath)
     EXPECT_EQ(m_opened, (std::vector<QString>{here + Q("/Номер/index.htm"), Q("/srv/журнал/a.htm")}));
 }
 
-TEST_F(ShellTest, HelpIsLookedForBesideTheProgramThenInTheCurrentFolder)
+TEST_F(ShellTest, HelpIsLookedForBesideTheProgramInTheInstalledTreeThenInTheCurrentFolder)
 {
     TempDir dir;
     QDir::setCurrent(QString::fromStdString(dir.path().string()));
@@ -147,6 +147,19 @@ TEST_F(ShellTest, HelpIsLookedForBesideTheProgramThenInTheCurrentFolder)
     AfxHtmlHelp(name.toUtf8().constData());
     QFile::remove(beside);
     EXPECT_EQ(m_help, std::vector<QString>{beside});
+
+    // In an unpacked installed tree: share/korvalent beside the program's bin/.
+    m_help.clear();
+    const QString shareDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/korvalent");
+    const bool bMadeShare = !QDir(shareDir).exists();
+    ASSERT_TRUE(QDir().mkpath(shareDir));
+    const QString installed = QDir::cleanPath(shareDir + u'/' + name);
+    TempDir::WriteFileBytes(installed.toStdString(), "help");
+    AfxHtmlHelp(name.toUtf8().constData());
+    QFile::remove(installed);
+    if (bMadeShare)
+        QDir().rmpath(shareDir);
+    EXPECT_EQ(m_help, std::vector<QString>{installed});
 
     // A folder of that name is not a help file.
     m_help.clear();
