@@ -55,6 +55,8 @@ for want in /usr/bin/korvalent /usr/bin/korvalent-cli \
         /usr/share/icons/hicolor/48x48/apps/korvalent.png \
         /usr/share/icons/hicolor/128x128/apps/korvalent.png \
         /usr/share/man/man1/korvalent.1.gz /usr/share/man/man1/korvalent-cli.1.gz \
+        /usr/share/bash-completion/completions/korvalent-cli \
+        /usr/share/bash-completion/completions/korvalent \
         /usr/share/doc/korvalent/copyright /usr/share/doc/korvalent/changelog.gz \
         /usr/share/korvalent/help/index.html /usr/share/korvalent/help/main-window.png \
         $(command -v chmcmd >/dev/null && echo /usr/share/korvalent/Korvalent.chm); do

@@ -1,0 +1,88 @@
+# bash completion for korvalent-cli: the commands, each command's switches, folders for DIR,
+# .htm files and folders for FILE, and the articles of the folder given for NAME.
+
+# The word as the shell will take it, for the usual quoting: '...', "..." or backslashes.
+_korvalent_cli_dequote()
+{
+    local w=$1
+    case $w in
+        \'*) w=${w#\'}; w=${w%\'} ;;
+        \"*) w=${w#\"}; w=${w%\"} ;;
+        *) w=${w//\\/} ;;
+    esac
+    printf '%s' "$w"
+}
+
+# The names of DIR's articles (*.htm in any letter case) that begin with $2, one a line.
+_korvalent_cli_articles()
+{
+    local dir=$1 cur=$2 f name
+    [[ $dir == "~"* ]] && dir=$HOME${dir#"~"}
+    local restore
+    restore=$(shopt -p nocaseglob nullglob)
+    shopt -s nocaseglob nullglob
+    for f in "$dir"/*.htm; do
+        name=${f##*/}
+        [[ -f $f && $name == "$cur"* ]] && printf '%s\n' "$name"
+    done
+    eval "$restore"
+}
+
+_korvalent_cli()
+{
+    local cur
+    cur=$(_korvalent_cli_dequote "${COMP_WORDS[COMP_CWORD]}")
+    local -a words=("${COMP_WORDS[@]:1:COMP_CWORD-1}")
+    local command="" word
+    local -a positional=()
+    local switches_end=false
+    for word in "${words[@]}"; do
+        if [[ -z $command ]]; then
+            [[ $word != -* ]] && command=$word
+        elif ! $switches_end && [[ $word == -- ]]; then
+            switches_end=true
+        elif $switches_end || [[ $word != -* ]]; then
+            positional+=("$(_korvalent_cli_dequote "$word")")
+        fi
+    done
+
+    local IFS=$'\n'
+    if [[ -z $command ]]; then
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W $'--help\n--version' -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W $'text\ncontents\ntitle\nretitle\ntitles\ncheck' -- "$cur"))
+        fi
+        return
+    fi
+
+    local switches
+    case $command in
+        text) switches=$'--raw\n--help\n--' ;;
+        contents) switches=$'--fresh\n--keep-order\n--quiet\n--help\n--' ;;
+        title) switches=$'--raw\n--help\n--' ;;
+        retitle) switches=$'--quiet\n--help\n--' ;;
+        titles) switches=$'--apply\n--force\n--dry-run\n--quiet\n--help\n--' ;;
+        check) switches=$'--json\n--help\n--' ;;
+        *) return ;;
+    esac
+    if ! $switches_end && [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$switches" -- "$cur"))
+        return
+    fi
+
+    compopt -o filenames 2>/dev/null
+    case $command:${#positional[@]} in
+        text:0)
+            COMPREPLY=($(compgen -d -- "$cur"; compgen -f -X '!*.[hH][tT][mM]' -- "$cur"))
+            ;;
+        contents:0 | title:0 | retitle:0 | titles:0 | check:0)
+            COMPREPLY=($(compgen -d -- "$cur"))
+            ;;
+        title:1 | retitle:1)
+            COMPREPLY=($(_korvalent_cli_articles "${positional[0]}" "$cur"))
+            ;;
+    esac
+}
+
+complete -F _korvalent_cli korvalent-cli
