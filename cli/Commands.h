@@ -1,6 +1,8 @@
 #pragma once
-// The commands of korvalent-cli. Each takes the arguments after its name and returns the
-// exit status: 0 done, 1 failed (a message is on standard error), 2 wrong usage.
+// The commands of korvalent-cli. main() parses the arguments and calls one of these with
+// what it found; each returns the exit status: 0 done, 1 failed (a message is on standard
+// error), 2 wrong usage. Arguments are UTF-8, as given. --quiet leaves out the notices of a
+// writing command (what it did, names that could not be listed); errors are always said.
 
 #include <span>
 #include <string>
@@ -10,17 +12,38 @@ namespace cli {
 
 using Args = std::span<const std::string_view>;
 
+// text [--raw] [--] FILE, parsed again by the command itself.
 int RunText(Args args);
-int RunContents(Args args);
-int RunTitle(Args args);
-int RunRetitle(Args args);
+
+struct ContentsOptions {
+    std::string strFolder;
+    bool bFresh = false;      // the file names as link texts, nothing carried over
+    bool bKeepOrder = false;  // the old page's order of entries
+    bool bQuiet = false;
+};
+int RunContents(const ContentsOptions& options);
+
+struct TitleOptions {
+    std::string strFolder;
+    std::string strName;
+    bool bRaw = false;  // the Windows-1251 bytes, without a line end
+};
+int RunTitle(const TitleOptions& options);
+
+struct RetitleOptions {
+    std::string strFolder;
+    std::string strName;
+    std::string strTitle;
+    bool bQuiet = false;
+};
+int RunRetitle(const RetitleOptions& options);
 
 struct TitlesOptions {
-    std::string strFolder;  // UTF-8, as given
-    bool bApply = false;    // write the titles into the page
-    bool bForce = false;    // also over corrected link texts
-    bool bDryRun = false;   // print what would change, write nothing
-    bool bQuiet = false;    // print no report of what was written, and no notices
+    std::string strFolder;
+    bool bApply = false;   // write the titles into the page
+    bool bForce = false;   // also over corrected link texts
+    bool bDryRun = false;  // print what would change, write nothing
+    bool bQuiet = false;   // print no report of what was written, and no notices
 };
 // Exit status 1 also when an article could not be read (the others are done).
 int RunTitles(const TitlesOptions& options);
@@ -32,7 +55,7 @@ struct CheckOptions {
 // Exit status 0 when every link reaches an article and every article has one link, else 1.
 int RunCheck(const CheckOptions& options);
 
-// Prints the usage on standard error and returns 2.
+// Says on standard error that the arguments are wrong and where the usage is; returns 2.
 int UsageError();
 
 }  // namespace cli

@@ -1,14 +1,13 @@
 // contents, title and retitle: the issue commands of the window, from a script. They call the
 // same scan, page writer and correction as the window's left pane, so the pages are the same.
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
-#include "framework/CodePage.h"
-#include "framework/Messages.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
+#include "framework/CodePage.h"
+#include "framework/Messages.h"
 #include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
 #include "issue/TitleCorrection.h"
@@ -16,6 +15,7 @@
 namespace {
 
 using cli::Complain;
+using cli::FolderArgument;
 using cli::Quoted;
 
 // An article name as the list shows it: one path component.
@@ -46,21 +46,12 @@ CString ArticlePath(const CString& strFolder, const CString& strName)
 
 }  // namespace
 
-int cli::RunContents(Args args)
+int cli::RunContents(const ContentsOptions& options)
 {
-    issue::ContentsTitles titles = issue::ContentsTitles::CarriedOver;
-    issue::ContentsOrder order = issue::ContentsOrder::Scan;
-    for (; !args.empty() && args[0].starts_with("--"); args = args.subspan(1)) {
-        if (args[0] == "--fresh")
-            titles = issue::ContentsTitles::Fresh;
-        else if (args[0] == "--keep-order")
-            order = issue::ContentsOrder::KeepOld;
-        else
-            return UsageError();
-    }
-    if (args.size() != 1)
-        return UsageError();
-    const std::optional<CString> folder = FolderArgument(args[0]);
+    const issue::ContentsTitles titles =
+        options.bFresh ? issue::ContentsTitles::Fresh : issue::ContentsTitles::CarriedOver;
+    const issue::ContentsOrder order = options.bKeepOrder ? issue::ContentsOrder::KeepOld : issue::ContentsOrder::Scan;
+    const std::optional<CString> folder = FolderArgument(options.strFolder);
     if (!folder)
         return 1;
 
@@ -70,16 +61,17 @@ int cli::RunContents(Args args)
         Complain(issue::UnreadableFolderMessage(*folder, scan.reason));
         return 1;
     }
-    if (scan.nUnmappable > 0)
+    if (scan.nUnmappable > 0 && !options.bQuiet)
         Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
 
     const issue::ContentsResult result = issue::GenerateContents(strPath, scan.names, titles, order);
     switch (result.outcome) {
     case issue::ContentsOutcome::NoNames:
-        Complain(AfxMessage(AfxMsg::NoArticles, {*folder}));
+        if (!options.bQuiet)
+            Complain(AfxMessage(AfxMsg::NoArticles, {*folder}));
         return 0;
     case issue::ContentsOutcome::Written:
-        if (!result.notice.IsEmpty())
+        if (!result.notice.IsEmpty() && !options.bQuiet)
             Complain(result.notice);
         return 0;
     case issue::ContentsOutcome::Failed:
@@ -89,17 +81,10 @@ int cli::RunContents(Args args)
     return 1;
 }
 
-int cli::RunTitle(Args args)
+int cli::RunTitle(const TitleOptions& options)
 {
-    bool bRaw = false;
-    if (!args.empty() && args[0] == "--raw") {
-        bRaw = true;
-        args = args.subspan(1);
-    }
-    if (args.size() != 2)
-        return UsageError();
-    const std::optional<CString> folder = FolderArgument(args[0]);
-    const std::optional<CString> name = folder ? NameArgument(args[1]) : std::nullopt;
+    const std::optional<CString> folder = FolderArgument(options.strFolder);
+    const std::optional<CString> name = folder ? NameArgument(options.strName) : std::nullopt;
     if (!name)
         return 1;
 
@@ -111,27 +96,25 @@ int cli::RunTitle(Args args)
         return 1;
     }
     if (!found.bFound)
-        Complain("no entry for " + Quoted(args[1]) + " in " + Quoted(strPath));
-    if (bRaw)
-        Print(found.strText.view());
+        Complain("no entry for " + Quoted(options.strName) + " in " + Quoted(strPath));
+    if (options.bRaw)
+        cli::Print(found.strText.view());
     else
-        Print(codepage::ToUtf8(found.strText) + "\n");
-    return FinishOutput();
+        cli::Print(codepage::ToUtf8(found.strText) + "\n");
+    return cli::FinishOutput();
 }
 
-int cli::RunRetitle(Args args)
+int cli::RunRetitle(const RetitleOptions& options)
 {
-    if (args.size() != 3)
-        return UsageError();
-    const std::optional<CString> folder = FolderArgument(args[0]);
-    const std::optional<CString> name = folder ? NameArgument(args[1]) : std::nullopt;
+    const std::optional<CString> folder = FolderArgument(options.strFolder);
+    const std::optional<CString> name = folder ? NameArgument(options.strName) : std::nullopt;
     if (!name)
         return 1;
     // As the title dialog takes what is typed: what has no Windows-1251 form becomes a
     // numeric character reference.
-    const std::optional<CString> title = codepage::FromUtf8(args[2], codepage::Unmappable::NumericReference);
+    const std::optional<CString> title = codepage::FromUtf8(options.strTitle, codepage::Unmappable::NumericReference);
     if (!title) {
-        Complain(std::string("the title is not valid UTF-8"));
+        Complain(std::string_view("the title is not valid UTF-8"));
         return 1;
     }
 

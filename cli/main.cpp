@@ -1,8 +1,16 @@
 // korvalent-cli: the program's jobs from a script, through the same code as the window.
+//
+// The arguments are parsed with CLI11. Only "-" starts a switch: "/" begins every absolute
+// path here, so an argument that begins with "/" is a file name. "--" ends the switches, for
+// a name or a title that begins with "-". A usage error names the bad argument on standard
+// error and ends with exit status 2.
 
-#include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
@@ -10,113 +18,191 @@
 
 namespace {
 
+constexpr std::string_view kVersion = "korvalent-cli 1.0.0.1\n";
+
 constexpr std::string_view kUsage =
     "Usage: korvalent-cli COMMAND [ARGS]\n"
     "\n"
     "Commands:\n"
     "  text [--raw] FILE            print an article's text (--raw: the Windows-1251 bytes\n"
     "                               with CR LF, as the window's text pane gets them)\n"
-    "  contents [--fresh] [--keep-order] DIR\n"
+    "  contents [--fresh] [--keep-order] [--quiet] DIR\n"
     "                               write DIR/index.htm with one link per article, keeping\n"
     "                               the link texts of the old page (--fresh: the file names)\n"
     "                               and with --keep-order the order of its entries\n"
     "  title [--raw] DIR NAME       print the link text of NAME's entry in DIR/index.htm\n"
-    "  retitle DIR NAME TITLE       give NAME's entry in DIR/index.htm the link text TITLE\n"
+    "  retitle [--quiet] DIR NAME TITLE\n"
+    "                               NAME's entry in DIR/index.htm gets the link text TITLE\n"
     "  titles DIR                   print each article's name and its own title\n"
     "  titles --apply [--force] [--dry-run] [--quiet] DIR\n"
     "                               write the articles' own titles into DIR/index.htm\n"
     "  check [--json] DIR           what DIR/index.htm and the folder disagree on\n"
     "\n"
-    "  --help                       print this text\n"
+    "  -h, --help                   print this text (after a command: that command's)\n"
     "  --version                    print the version\n"
     "\n"
-    "Names and titles are taken and printed in UTF-8.\n";
+    "Names and titles are taken and printed in UTF-8. Messages go to standard error, results\n"
+    "to standard output. \"--\" ends the switches. Exit status: 0 done, 1 failed (for check:\n"
+    "something to fix), 2 wrong usage.\n";
 
-void Print(FILE* stream, std::string_view text)
+constexpr const char* kCommands[] = {"text", "contents", "title", "retitle", "titles", "check"};
+
+// A positional argument: its name in the help, without CLI11's type name.
+CLI::Option* Positional(CLI::App* command, const char* pszName, std::string& value, const char* pszHelp)
 {
-    std::fwrite(text.data(), 1, text.size(), stream);
+    return command->add_option(pszName, value, pszHelp)->required()->type_name("");
 }
 
-int RunTitlesCommand(cli::Args args)
+void PrintUsageTo(FILE* stream)
 {
-    cli::TitlesOptions options;
-    bool bFolder = false;
-    for (const std::string_view arg : args) {
-        if (arg == "--apply")
-            options.bApply = true;
-        else if (arg == "--force")
-            options.bForce = true;
-        else if (arg == "--dry-run")
-            options.bDryRun = true;
-        else if (arg == "--quiet")
-            options.bQuiet = true;
-        else if (arg.starts_with("-") || bFolder)
-            return cli::UsageError();
-        else {
-            options.strFolder = arg;
-            bFolder = true;
-        }
-    }
-    if (!bFolder || (!options.bApply && (options.bForce || options.bDryRun || options.bQuiet)))
-        return cli::UsageError();
-    return cli::RunTitles(options);
-}
-
-int RunCheckCommand(cli::Args args)
-{
-    cli::CheckOptions options;
-    bool bFolder = false;
-    for (const std::string_view arg : args) {
-        if (arg == "--json")
-            options.bJson = true;
-        else if (arg.starts_with("-") || bFolder)
-            return cli::UsageError();
-        else {
-            options.strFolder = arg;
-            bFolder = true;
-        }
-    }
-    if (!bFolder)
-        return cli::UsageError();
-    return cli::RunCheck(options);
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stream);
 }
 
 }  // namespace
 
 int cli::UsageError()
 {
-    ::Print(stderr, kUsage);
+    Complain(std::string_view("wrong arguments; see korvalent-cli --help"));
     return 2;
 }
 
 int main(int argc, char** argv)
 {
     AfxInitProcess();
-    std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.empty())
-        return cli::UsageError();
+    if (argc < 2) {
+        PrintUsageTo(stderr);
+        return 2;
+    }
+    // The first argument is a command, or a switch of the program's own.
+    const std::string_view first = argv[1];
+    if (first.starts_with('-') && first != "-h" && first != "--help" && first != "--version") {
+        cli::Complain("unknown switch " + cli::Quoted(first) + "; a command comes first");
+        PrintUsageTo(stderr);
+        return 2;
+    }
+    if (!first.starts_with('-')) {
+        bool bKnown = false;
+        for (const char* pszCommand : kCommands)
+            bKnown = bKnown || std::strcmp(argv[1], pszCommand) == 0;
+        if (!bKnown) {
+            cli::Complain("unknown command " + cli::Quoted(first));
+            PrintUsageTo(stderr);
+            return 2;
+        }
+    }
 
-    const std::string_view command = args.front();
-    const cli::Args rest = cli::Args(args).subspan(1);
-    if (command == "--help" || command == "-h") {
-        Print(stdout, kUsage);
+    CLI::App app("The jobs of Korvalent from a script.", "korvalent-cli");
+    app.set_help_flag("-h,--help", "print this text and exit");
+    app.set_version_flag("--version", std::string(kVersion.substr(0, kVersion.size() - 1)), "print the version and exit");
+    app.require_subcommand(1);
+    app.get_formatter()->column_width(32);
+
+    bool bTextRaw = false;
+    std::string strTextFile;
+    CLI::App* text = app.add_subcommand("text", "Print an article's text as the window's text pane shows it.");
+    text->add_flag("--raw", bTextRaw, "the Windows-1251 bytes with CR LF, as the window gets them");
+    Positional(text, "FILE", strTextFile, "the article, an .htm file");
+    text->footer("Tags, comments and style blocks are removed and lines cut at about 60 characters.\n"
+                 "Example:\n  korvalent-cli text --raw issue/editorial.htm | cmp - editorial.txt");
+
+    cli::ContentsOptions contents;
+    CLI::App* contentsCommand =
+        app.add_subcommand("contents", "Write DIR/index.htm with one link per article of DIR.");
+    contentsCommand->add_flag("--fresh", contents.bFresh, "every link text the file name, nothing carried over");
+    contentsCommand->add_flag("--keep-order", contents.bKeepOrder,
+                              "the old page's order of entries, new articles after them");
+    contentsCommand->add_flag("--quiet", contents.bQuiet, "no notices; errors are still said");
+    Positional(contentsCommand, "DIR", contents.strFolder, "the issue folder");
+    contentsCommand->footer("The link texts of the old page are kept unless --fresh is given.\n"
+                            "Example:\n  korvalent-cli contents --keep-order issue");
+
+    cli::TitleOptions title;
+    CLI::App* titleCommand = app.add_subcommand("title", "Print the link text of NAME's entry in DIR/index.htm.");
+    titleCommand->add_flag("--raw", title.bRaw, "the Windows-1251 bytes, without a line end");
+    Positional(titleCommand, "DIR", title.strFolder, "the issue folder");
+    Positional(titleCommand, "NAME", title.strName, "the article's file name");
+    titleCommand->footer("Example:\n  korvalent-cli title issue interview.htm");
+
+    cli::RetitleOptions retitle;
+    CLI::App* retitleCommand =
+        app.add_subcommand("retitle", "Give NAME's entry in DIR/index.htm the link text TITLE.");
+    retitleCommand->add_flag("--quiet", retitle.bQuiet, "no notices; errors are still said");
+    Positional(retitleCommand, "DIR", retitle.strFolder, "the issue folder");
+    Positional(retitleCommand, "NAME", retitle.strName, "the article's file name");
+    Positional(retitleCommand, "TITLE", retitle.strTitle,
+               "the new link text (no Windows-1251 form: &#N;)");
+    retitleCommand->footer("Example:\n  korvalent-cli retitle issue interview.htm 'Глина помнит руки'\n"
+                           "  korvalent-cli retitle issue notes.htm -- '-5 градусов'");
+
+    cli::TitlesOptions titles;
+    CLI::App* titlesCommand =
+        app.add_subcommand("titles", "Print each article's name and own title, or write them into DIR/index.htm.");
+    CLI::Option* apply = titlesCommand->add_flag(
+        "--apply", titles.bApply, "write them where the link text is still the file name");
+    titlesCommand->add_flag("--force", titles.bForce, "with --apply: also over titles corrected by hand")->needs(apply);
+    titlesCommand->add_flag("--dry-run", titles.bDryRun, "with --apply: print what would change, write nothing")
+        ->needs(apply);
+    titlesCommand->add_flag("--quiet", titles.bQuiet, "with --apply: print nothing but errors")->needs(apply);
+    Positional(titlesCommand, "DIR", titles.strFolder, "the issue folder");
+    titlesCommand->footer("An article's own title is its <title>, else its first <h1>, <h2> or <h3>. Without\n"
+                          "--apply each line is the name, a tab and the title; with it, one line per changed\n"
+                          "entry: the name, the old and the new link text, separated by tabs.\n"
+                          "Example:\n  korvalent-cli titles --apply --dry-run issue");
+
+    cli::CheckOptions check;
+    CLI::App* checkCommand = app.add_subcommand("check", "Print what DIR and its contents page disagree on.");
+    checkCommand->add_flag("--json", check.bJson, "the findings as one JSON document");
+    Positional(checkCommand, "DIR", check.strFolder, "the issue folder");
+    checkCommand->footer("The findings, grouped: links whose article is missing from the folder, articles\n"
+                         "without a link, articles with more than one entry (exit status 1 for any of these),\n"
+                         "entries whose link text is still the file name, articles changed after the page.\n"
+                         "Example:\n  korvalent-cli check --json issue | jq .articles_without_link");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        if (app.get_subcommands().empty())
+            cli::Print(kUsage);
+        else
+            cli::Print(app.help());
         return cli::FinishOutput();
-    }
-    if (command == "--version") {
-        Print(stdout, "korvalent-cli 1.0.0.1\n");
+    } catch (const CLI::CallForVersion&) {
+        cli::Print(kVersion);
         return cli::FinishOutput();
+    } catch (const CLI::ParseError& e) {
+        // The error, then the usage: the command's line, or the whole text without one.
+        const std::vector<CLI::App*> chosen = app.get_subcommands();
+        if (chosen.empty()) {
+            cli::Complain(std::string_view(e.what()));
+            PrintUsageTo(stderr);
+            return 2;
+        }
+        const std::string command = chosen.front()->get_name();
+        cli::Complain(command + ": " + e.what());
+        const std::string help = chosen.front()->help("korvalent-cli");
+        const std::size_t usage = help.find("Usage: ");
+        const std::string line = usage == std::string::npos ? std::string() : help.substr(usage, help.find('\n', usage) - usage);
+        const std::string hint = line + "\nSee korvalent-cli " + command + " --help.\n";
+        std::fwrite(hint.data(), 1, hint.size(), stderr);
+        return 2;
     }
-    if (command == "text")
-        return cli::RunText(rest);
-    if (command == "contents")
-        return cli::RunContents(rest);
-    if (command == "title")
-        return cli::RunTitle(rest);
-    if (command == "retitle")
-        return cli::RunRetitle(rest);
-    if (command == "titles")
-        return RunTitlesCommand(rest);
-    if (command == "check")
-        return RunCheckCommand(rest);
-    return cli::UsageError();
+
+    if (text->parsed()) {
+        // The text command reads its own arguments, in the form it takes them.
+        std::vector<std::string_view> args;
+        if (bTextRaw)
+            args.emplace_back("--raw");
+        args.emplace_back("--");
+        args.emplace_back(strTextFile);
+        return cli::RunText(args);
+    }
+    if (contentsCommand->parsed())
+        return cli::RunContents(contents);
+    if (titleCommand->parsed())
+        return cli::RunTitle(title);
+    if (retitleCommand->parsed())
+        return cli::RunRetitle(retitle);
+    if (titlesCommand->parsed())
+        return cli::RunTitles(titles);
+    return cli::RunCheck(check);
 }
