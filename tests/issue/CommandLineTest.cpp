@@ -1,8 +1,5 @@
 // korvalent-cli's command line: help, usage errors, "--", --quiet.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <vector>
 
 #include "IssueTestSupport.h"
@@ -115,31 +112,6 @@ TEST(CommandLine, QuietLeavesOutTheNoticesButNotTheErrors)
     const ProgramRun missing = RunCli({"contents", "--quiet", (dir / "missing").string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err, "");
-}
-
-// Standard output that cannot be written is a failure, said on standard error.
-TEST(CommandLine, AFullStandardOutputFails)
-{
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--version"}, {"check", "--help"}}) {
-        SCOPED_TRACE(args.front());
-        std::vector<std::string> argvStrings = {KORVALENT_CLI};
-        argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& s : argvStrings)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, KORVALENT_CLI, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1);
-    }
 }
 
 }  // namespace

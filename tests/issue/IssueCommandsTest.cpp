@@ -246,7 +246,8 @@ TEST(IssueCommands, AFailedWriteOfStandardOutputIsAnError)
     ASSERT_EQ(RunCli({"contents", dir.path().string()}).status, 0);
     const std::string folder = dir.path().string();
     const std::vector<std::vector<std::string>> cases = {
-        {"--help"}, {"--version"}, {"title", folder, "a.htm"}, {"title", "--raw", folder, "a.htm"},
+        {"--help"}, {"--version"}, {"check", "--help"}, {"titles", folder}, {"check", "--json", folder},
+        {"title", folder, "a.htm"}, {"title", "--raw", folder, "a.htm"},
         {"text", folder + "/a.htm"}, {"text", "--raw", folder + "/a.htm"},
     };
     for (const std::vector<std::string>& args : cases) {
