@@ -52,7 +52,8 @@ int CLeftView::OnCreate(LPCREATESTRUCT lpCreateStruct)
     CRect rect;
     GetClientRect(&rect);
     MainFrameOf(this)->m_pLeftView = this;
-    if (!m_wndList.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, rect, this, IDC_FILE_LIST))
+    // WS_HSCROLL: a name wider than the pane scrolls instead of being cut off.
+    if (!m_wndList.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY, rect, this, IDC_FILE_LIST))
         MessageBox("Error");
     return 0;
 }

@@ -84,7 +84,10 @@ int CListBox::AddString(const CString& strItem)
 {
     if (!GetSafeHwnd())
         return LB_ERR;
-    auto* pItem = new QListWidgetItem(afx::ToQString(strItem));
+    const QString text = afx::ToQString(strItem);
+    auto* pItem = new QListWidgetItem(text);
+    // The whole name, also where the pane is too narrow to show it.
+    pItem->setToolTip(text);
     pItem->setData(kBytesRole, QByteArray(strItem.view().data(), strItem.GetLength()));
     QListWidget* pList = ListOf(this);
     pList->addItem(pItem);

@@ -4,7 +4,9 @@
 // Names stand in the order in which they were added; the list does not sort. One name at a
 // time can be selected, with a click or the arrow keys. With the style LBS_NOTIFY a
 // double-click in the list sends the parent WM_COMMAND with (LBN_DBLCLK << 16) | the
-// control's number; a click or a key only selects.
+// control's number; a click or a key only selects. Every name is its item's tooltip, so a
+// name wider than the list can be read whole; with WS_HSCROLL the list scrolls sideways
+// when a name is wider than the list.
 
 #include "framework/qt/CWnd.h"
 

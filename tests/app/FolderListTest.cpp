@@ -1,6 +1,7 @@
 // The folder chooser and the list of articles: what is listed, in which order, the working
 // path, and what a double-click (and only a double-click) opens.
 
+#include <QScrollBar>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -209,6 +210,43 @@ TEST_F(FolderListTest, ADoubleClickOpensTheArticle)
     EXPECT_EQ(WorkingPath(), folder / "Новости.htm");
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(HandOffFile())));
+}
+
+// A name wider than the left pane: the list scrolls sideways to it, and its tooltip holds it
+// whole; a list of short names has nothing to scroll.
+TEST_F(FolderListTest, ANameWiderThanThePaneCanBeReadWhole)
+{
+    const std::string longName = "Интервью с мастером гончарного дела из Листвянска, часть вторая.htm";
+    struct Row {
+        const char* name;
+        std::vector<std::string> names;
+        bool bScrolls;
+    };
+    const Row rows[] = {
+        {"short names", {"a.htm", "b.htm"}, false},
+        {"a long name", {"a.htm", longName}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        for (const std::string& name : row.names)
+            folder.Write(name, Article("text"));
+        ChooseFolder(folder.Path());
+        QApplication::processEvents();
+
+        QListWidget* pList = List();
+        ASSERT_EQ(pList->count(), static_cast<int>(row.names.size()));
+        EXPECT_EQ(pList->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        EXPECT_EQ(pList->horizontalScrollBar()->maximum() > 0, row.bScrolls)
+            << "pane " << pList->viewport()->width() << " px wide";
+        for (int i = 0; i < pList->count(); ++i)
+            EXPECT_EQ(pList->item(i)->toolTip(), pList->item(i)->text());
+        if (row.bScrolls) {
+            const int widest = pList->fontMetrics().horizontalAdvance(Q(longName.c_str()));
+            EXPECT_GT(widest, pList->viewport()->width()) << "the name fits the pane: nothing shown";
+            EXPECT_GE(pList->visualItemRect(pList->item(1)).width(), widest) << "the name is cut off";
+        }
+    }
 }
 
 TEST_F(FolderListTest, ANameWrittenDecomposedIsListedComposedAndOpens)
