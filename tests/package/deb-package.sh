@@ -39,7 +39,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture)"
 field Maintainer | grep -qE '^[^<]+ <[^@>]+@[^>]+>$' || fail "Maintainer is \"$(field Maintainer)\""
 depends=$(field Depends)
-for lib in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libx11-6; do
+for lib in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libx11-6 qt6-translations-l10n; do
     grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends does not name $lib (dpkg-shlibdeps): $depends"
 done
 grep -q 'prepare the web edition of a magazine issue' "$work/info" || fail "no English description"
