@@ -7,10 +7,12 @@
 # screenshot sit in the middle of the window), there is one list item per article with the
 # name decoded right, the corrected title is its link's text, and every link resolves to the
 # article's file on disk.
-# Usage: page-in-browser.sh KORVALENT-CLI PROBE-PAGE
+# The screenshot is kept in ARTEFACT-DIR.
+# Usage: page-in-browser.sh KORVALENT-CLI PROBE-PAGE ARTEFACT-DIR
 set -u
 korvalent_cli=$1
 probe=$2
+artefacts=$3
 export LANG=C.UTF-8
 
 browser=
@@ -124,5 +126,7 @@ if run_browser shot --window-size=$width,600 --screenshot="$work/page.png" "file
 else
     cat "$work/browser.log"; fail "Chromium made no screenshot"
 fi
+mkdir -p "$artefacts"
+[ -f "$work/page.png" ] && cp "$work/page.png" "$artefacts/contents-page.png"
 [ $status -eq 0 ] && echo "PASS: the page as a reader sees it"
 exit $status

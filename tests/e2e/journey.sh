@@ -232,6 +232,13 @@ echo "PASS: the list shows ${names[*]}"
 # --- 4. The second article is opened; its text shows.
 open_row 1 "${names[0]}"
 open_row 2 "$second"
+# Its text shows: dark pixels in the right pane's first lines.
+text_shown() {
+    import -window "$main" "$work/text.png" 2>/dev/null
+    convert "$work/text.png" -crop 300x$((row_h * 3))+110+$((list_top + 2)) -colorspace Gray -threshold 50% txt:- |
+        grep -q 'black\|#000000'
+}
+poll 10 text_shown || fail "the article's text does not show"
 shot article-opened
 import -window "$main" "$artefacts/main-window.png" 2>/dev/null
 
