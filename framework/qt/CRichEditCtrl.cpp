@@ -1,15 +1,10 @@
 #include "framework/qt/CRichEditCtrl.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QPlainTextEdit>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
+#include <string>
 
 #include "framework/qt/AfxWidget.h"
-#include "framework/qt/CEdit.h"
-#include "framework/qt/QtText.h"
+#include "framework/qt/TextView.h"
 
 IMPLEMENT_DYNAMIC(CRichEditCtrl, CWnd)
 
@@ -21,9 +16,9 @@ const AFX_MSGMAP* CRichEditCtrl::GetThisMessageMap()
 
 namespace {
 
-QPlainTextEdit* TextOf(const CWnd* pWnd)
+AfxTextView* TextOf(const CWnd* pWnd)
 {
-    return qobject_cast<QPlainTextEdit*>(pWnd->GetSafeHwnd());
+    return qobject_cast<AfxTextView*>(pWnd->GetSafeHwnd());
 }
 
 }  // namespace
@@ -35,71 +30,55 @@ BOOL CRichEditCtrl::Create(DWORD dwStyle, const CRect& rect, CWnd* pParentWnd, U
 
 QWidget* CRichEditCtrl::CreateWidget(const CREATESTRUCT&, QWidget* pParent)
 {
-    return new AfxScrollWidget<QPlainTextEdit>(pParent);
+    return new AfxScrollWidget<AfxTextView>(pParent);
 }
 
 void CRichEditCtrl::ApplyStyle(const CREATESTRUCT& cs)
 {
     CWnd::ApplyStyle(cs);
-    QPlainTextEdit* pText = TextOf(this);
-    const bool wraps = (cs.style & ES_MULTILINE) && !(cs.style & ES_AUTOHSCROLL);
-    pText->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    if (cs.style & ES_READONLY) {
-        pText->setReadOnly(true);
-        pText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    }
     // The right button is the message map's (WM_RBUTTONDOWN); Qt's own menu never shows,
     // and the event is not handed on to the parent's menu either.
-    pText->setContextMenuPolicy(Qt::PreventContextMenu);
+    TextOf(this)->setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 LONG CRichEditCtrl::StreamIn(UINT, EDITSTREAM& es)
 {
-    QPlainTextEdit* pText = TextOf(this);
+    AfxTextView* pText = TextOf(this);
     if (!pText)
         return 0;
+    // The bytes go into the text as they come, in large pieces, and stay as they are: the
+    // view converts only the lines it shows.
+    constexpr LONG kPiece = 64 * 1024;
     std::string bytes;
-    BYTE buffer[4096];
     for (;;) {
+        if (bytes.capacity() - bytes.size() < static_cast<std::size_t>(kPiece))
+            bytes.reserve(std::max(2 * bytes.capacity(), bytes.size() + static_cast<std::size_t>(kPiece)));
+        const std::size_t at = bytes.size();
+        bytes.resize(at + static_cast<std::size_t>(kPiece));
         LONG nRead = 0;
-        const DWORD status = es.pfnCallback(es.dwCookie, buffer, static_cast<LONG>(sizeof buffer), &nRead);
+        const DWORD status = es.pfnCallback(es.dwCookie, reinterpret_cast<BYTE*>(bytes.data() + at), kPiece, &nRead);
+        bytes.resize(at + static_cast<std::size_t>(std::clamp<LONG>(status != 0 ? 0 : nRead, 0, kPiece)));
         if (status != 0) {
             es.dwError = status;
             break;
         }
         if (nRead <= 0)
             break;
-        bytes.append(reinterpret_cast<const char*>(buffer),
-                     static_cast<std::size_t>(std::min<LONG>(nRead, static_cast<LONG>(sizeof buffer))));
     }
-    const QString text = afx::MultiLineToQString(CString(std::move(bytes)));
-    pText->setPlainText(text);
-    return static_cast<LONG>(text.size());
+    pText->SetText(std::move(bytes));
+    return pText->CharacterCount();
 }
 
 WORD CRichEditCtrl::GetSelectionType() const
 {
-    const QPlainTextEdit* pText = TextOf(this);
-    return pText && pText->textCursor().hasSelection() ? SEL_TEXT : SEL_EMPTY;
+    const AfxTextView* pText = TextOf(this);
+    return pText && pText->HasSelection() ? SEL_TEXT : SEL_EMPTY;
 }
 
 void CRichEditCtrl::Copy()
 {
-    const QPlainTextEdit* pText = TextOf(this);
-    if (!pText || !pText->textCursor().hasSelection())
-        return;
-    // The selection's own characters: QTextCursor marks line breaks with U+2029, and Qt's
-    // own copy would also turn no-break spaces into spaces.
-    QString text;
-    for (const QChar ch : pText->textCursor().selectedText()) {
-        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
-            text += u'\n';
-        else if (ch == QChar(0x240D))
-            text += u'\r';
-        else
-            text += ch;
-    }
-    QGuiApplication::clipboard()->setText(text);
+    if (AfxTextView* pText = TextOf(this))
+        pText->copy();
 }
 
 LRESULT CRichEditCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -113,14 +92,23 @@ LRESULT CRichEditCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 CString CRichEditCtrl::GetWindowText() const
 {
-    // The raw text: toPlainText() would turn no-break spaces into spaces.
-    const QPlainTextEdit* pText = TextOf(this);
-    return pText ? afx::MultiLineFromQString(pText->document()->toRawText(), "\r\n", codepage::Unmappable::Fail)
-                 : CString();
+    const AfxTextView* pText = TextOf(this);
+    if (!pText)
+        return CString();
+    // The bytes, with every line break as CR LF.
+    const std::string& bytes = pText->Bytes();
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            text += '\r';
+        text += bytes[i];
+    }
+    return CString(std::move(text));
 }
 
 void CRichEditCtrl::SetWindowText(const CString& strText)
 {
-    if (QPlainTextEdit* pText = TextOf(this))
-        pText->setPlainText(afx::MultiLineToQString(strText));
+    if (AfxTextView* pText = TextOf(this))
+        pText->SetText(strText.str());
 }

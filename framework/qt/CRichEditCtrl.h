@@ -1,16 +1,16 @@
 #pragma once
-// CRichEditCtrl: a multi-line text control (window class "RICHEDIT"), drawn by a
-// QPlainTextEdit.
+// CRichEditCtrl: a multi-line, read-only text control (window class "RICHEDIT"), drawn by
+// AfxTextView (TextView.h), which keeps the text in its Windows-1251 bytes and lays out only
+// the lines on the screen, so that a text of any size shows at once.
 //
-// Styles: ES_READONLY makes it read-only but selectable (with the mouse and the keyboard);
-// ES_MULTILINE without ES_AUTOHSCROLL wraps long lines, with it long lines scroll
-// sideways; WS_VSCROLL and WS_HSCROLL show the scroll bars as needed; WS_BORDER or a client
-// edge draws a frame, otherwise there is none. The control shows no context menu of its
-// own: a right button press reaches the message map as WM_RBUTTONDOWN, and the default
-// handling of it is the widget's own press handling.
+// Styles: the text is selectable (with the mouse and the keyboard) and never edited; long
+// lines are never wrapped, they scroll sideways; WS_VSCROLL and WS_HSCROLL show the scroll
+// bars as needed; WS_BORDER or a client edge draws a frame, otherwise there is none. The
+// control shows no context menu of its own: a right button press reaches the message map as
+// WM_RBUTTONDOWN, and the default handling of it leaves the selection as it is.
 //
-// The text is Windows-1251: CR LF is a line break; a lone CR is a character of its line
-// (shown as the symbol for carriage return, U+240D).
+// The text is Windows-1251: CR LF (or LF) is a line break; a lone CR is a character of its
+// line (shown as the symbol for carriage return, U+240D).
 
 #include <cstdint>
 
@@ -48,8 +48,8 @@ public:
     // nothing selected the clipboard is left alone. The same as sending WM_COPY.
     void Copy();
 
-    // The whole text: Windows-1251, line breaks as CR LF; characters without a
-    // Windows-1251 form become '?'. Setting it replaces the whole contents.
+    // The whole text: Windows-1251, line breaks as CR LF. Setting it replaces the whole
+    // contents.
     [[nodiscard]] CString GetWindowText() const override;
     void SetWindowText(const CString& strText) override;
 

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "framework/CodePage.h"
 #include "framework/MessageBox.h"
 #include "framework/qt/QtText.h"
+#include "framework/qt/TextView.h"
 #include "res/ProgramResources.h"
 #include "framework/qt/Shell.h"
 #include "res/ResourceIds.h"
@@ -90,9 +90,9 @@ protected:
     }
     [[nodiscard]] CKorvalentDoc* Doc() const { return static_cast<CKorvalentDoc*>(Left()->GetDocument()); }
     [[nodiscard]] QListWidget* List() const { return static_cast<QListWidget*>(Left()->m_wndList.GetSafeHwnd()); }
-    [[nodiscard]] QPlainTextEdit* Text() const
+    [[nodiscard]] AfxTextView* Text() const
     {
-        return static_cast<QPlainTextEdit*>(Right()->m_wndText.GetSafeHwnd());
+        return static_cast<AfxTextView*>(Right()->m_wndText.GetSafeHwnd());
     }
     [[nodiscard]] QString Caption() const { return Frame()->GetSafeHwnd()->windowTitle(); }
 

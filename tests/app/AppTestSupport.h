@@ -209,10 +209,7 @@ protected:
     // Selects characters [from, to) of the article text.
     void SelectText(int from, int to) const
     {
-        QTextCursor cursor = Text()->textCursor();
-        cursor.setPosition(from);
-        cursor.setPosition(to, QTextCursor::KeepAnchor);
-        Text()->setTextCursor(cursor);
+        Text()->setTextCursor({from, to});
     }
     // A right-button press and release on the text's viewport.
     void RightClickText(QPoint point = QPoint(5, 5)) const

@@ -272,7 +272,7 @@ TEST_F(FolderListTest, TheOpenArticleIsNotLoadedAgain)
     folder.Write("a.htm", Article("Alpha text"));
     OpenFromList(folder, "a.htm");
     ASSERT_TRUE(Text()->toPlainText().contains("Alpha text"));
-    Text()->setPlainText("changed by hand");
+    Text()->SetText("changed by hand");
     // A new scan clears the flag; the double-click sets it again without a load.
     ChooseFolder(folder.Path());
     ASSERT_FALSE(Left()->m_bFileSelected);

@@ -3,12 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -19,6 +15,7 @@
 
 #include "framework/qt/AfxWidget.h"
 #include "framework/qt/CMenu.h"
+#include "framework/qt/TextView.h"
 #include "tests/support/ModalHelpers.h"
 #include "QtTestSupport.h"
 #include "tests/framework/TestSupport.h"
@@ -68,16 +65,16 @@ LONG Stream(CRichEditCtrl& edit, const CString& bytes)
     return Stream(edit, source);
 }
 
-QPlainTextEdit* TextWidget(const CRichEditCtrl& edit)
+AfxTextView* TextWidget(const CRichEditCtrl& edit)
 {
-    return static_cast<QPlainTextEdit*>(edit.GetSafeHwnd());
+    return static_cast<AfxTextView*>(edit.GetSafeHwnd());
 }
 
 std::vector<QString> Lines(const CRichEditCtrl& edit)
 {
     std::vector<QString> lines;
-    for (QTextBlock block = TextWidget(edit)->document()->begin(); block.isValid(); block = block.next())
-        lines.push_back(block.text());
+    for (std::size_t i = 0; i < TextWidget(edit)->LineCount(); ++i)
+        lines.push_back(TextWidget(edit)->LineText(i));
     return lines;
 }
 
@@ -85,14 +82,11 @@ std::vector<QString> Lines(const CRichEditCtrl& edit)
 // lines, U+240D for a lone CR).
 void Select(CRichEditCtrl& edit, const QString& shown)
 {
-    QPlainTextEdit* pText = TextWidget(edit);
-    const QString all = pText->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+    AfxTextView* pText = TextWidget(edit);
+    const QString all = pText->toPlainText();
     const qsizetype start = all.indexOf(shown);
     ASSERT_GE(start, 0) << shown.toStdString();
-    QTextCursor cursor(pText->document());
-    cursor.setPosition(static_cast<int>(start));
-    cursor.setPosition(static_cast<int>(start + shown.size()), QTextCursor::KeepAnchor);
-    pText->setTextCursor(cursor);
+    pText->setTextCursor({static_cast<int>(start), static_cast<int>(start + shown.size())});
 }
 
 class RichEditTest : public ::testing::Test {
@@ -109,11 +103,11 @@ protected:
 
 TEST_F(RichEditTest, StyleMakesReadOnlySelectableControlWithoutWrapOrFrame)
 {
-    QPlainTextEdit* pText = TextWidget(m_edit);
+    AfxTextView* pText = TextWidget(m_edit);
     EXPECT_TRUE(pText->isReadOnly());
     EXPECT_TRUE(pText->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(pText->textInteractionFlags() & Qt::TextSelectableByKeyboard);
-    EXPECT_EQ(pText->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(pText->lineWrapMode(), AfxTextView::NoWrap);
     EXPECT_EQ(pText->frameShape(), QFrame::NoFrame);
     EXPECT_EQ(pText->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(pText->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
@@ -215,7 +209,8 @@ TEST_F(RichEditTest, CopyPutsExactlyTheSelectionOnTheClipboard)
 TEST_F(RichEditTest, CopyWithoutSelectionLeavesTheClipboardAlone)
 {
     Stream(m_edit, CString("some text"));
-    TextWidget(m_edit)->moveCursor(QTextCursor::End);
+    const int end = TextWidget(m_edit)->CharacterCount();
+    TextWidget(m_edit)->setTextCursor({end, end});
     EXPECT_EQ(m_edit.GetSelectionType(), SEL_EMPTY);
     QGuiApplication::clipboard()->setText("before");
     m_edit.Copy();
@@ -223,7 +218,7 @@ TEST_F(RichEditTest, CopyWithoutSelectionLeavesTheClipboardAlone)
 }
 
 // The widget's own press handling, recorded: the default handling of WM_RBUTTONDOWN.
-class RecordingTextWidget : public AfxScrollWidget<QPlainTextEdit> {
+class RecordingTextWidget : public AfxScrollWidget<AfxTextView> {
 public:
     RecordingTextWidget(QWidget* pParent, std::string* pTrace) : AfxScrollWidget(pParent), m_pTrace(pTrace) {}
 

@@ -1,0 +1,130 @@
+#pragma once
+// AfxTextView: the read-only text view that draws CRichEditCtrl. It keeps the text as the
+// Windows-1251 bytes it was given, with the start of each line, and lays out and converts only
+// the lines on the screen, as viewers of large logs do: a text of 50 MB shows at once and
+// costs its own size and a word a line.
+//
+// Lines are separated by LF, or CR LF; a lone CR is a character of its line, shown as the
+// symbol for carriage return (U+240D). Lines are never wrapped: they scroll sideways. A
+// position is a character offset in the text as the view shows it, each line break counting
+// one, as in Qt's text widgets.
+//
+// What the user can do: select with the mouse (press and drag, Shift+click to extend,
+// double-click for a word) and with the keys (the arrows, Home and End, Page Up and Page
+// Down, with Ctrl for the whole text and Shift to select), select all (Ctrl+A), copy the
+// selection (Ctrl+C), and scroll with the wheel, the bars and the keys. A caret blinks at the
+// cursor while the view has the focus. The font, the colours and the margin are those of the
+// widget, as Qt's plain text view draws them.
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class AfxTextView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit AfxTextView(QWidget* pParent = nullptr);
+
+    // The selection: the anchor, where it began, and the position, where the cursor is.
+    struct Selection {
+        int anchor = 0;
+        int position = 0;
+        [[nodiscard]] bool hasSelection() const { return anchor != position; }
+        [[nodiscard]] int selectionStart() const { return anchor < position ? anchor : position; }
+        [[nodiscard]] int selectionEnd() const { return anchor < position ? position : anchor; }
+    };
+
+    // Replaces the whole text: Windows-1251 bytes. The selection goes, the view shows the
+    // start.
+    void SetText(std::string bytes);
+    // The bytes as given.
+    [[nodiscard]] const std::string& Bytes() const { return m_text; }
+
+    [[nodiscard]] std::size_t LineCount() const { return m_starts.size(); }
+    // Line i as shown ("\u240D" for a lone CR).
+    [[nodiscard]] QString LineText(std::size_t i) const;
+    // The whole text as shown, lines separated by "\n".
+    [[nodiscard]] QString toPlainText() const;
+    // Characters of the text, each line break counting one.
+    [[nodiscard]] int CharacterCount() const;
+
+    [[nodiscard]] bool HasSelection() const { return m_anchor != m_cursor; }
+    [[nodiscard]] Selection textCursor() const;
+    // Positions are clamped to the text.
+    void setTextCursor(const Selection& selection);
+    void selectAll();
+    // The selected text for the clipboard: lines separated by "\n", a lone CR as "\r", every
+    // other character as it is (a no-break space stays one). Empty without a selection.
+    [[nodiscard]] QString SelectedText() const;
+    // Puts SelectedText() on the clipboard; nothing without a selection.
+    void copy();
+
+    // The view never wraps lines.
+    enum LineWrapMode { NoWrap };
+    [[nodiscard]] LineWrapMode lineWrapMode() const { return NoWrap; }
+    // Always true: the view shows, it does not edit.
+    [[nodiscard]] bool isReadOnly() const { return true; }
+    [[nodiscard]] Qt::TextInteractionFlags textInteractionFlags() const
+    {
+        return Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
+    void focusInEvent(QFocusEvent* pEvent) override;
+    void focusOutEvent(QFocusEvent* pEvent) override;
+    void timerEvent(QTimerEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
+
+private:
+    // A place in the text: a line and a column (a character of that line).
+    struct Place {
+        std::size_t line = 0;
+        std::size_t column = 0;
+        friend bool operator==(const Place&, const Place&) = default;
+        friend bool operator<(const Place& a, const Place& b)
+        {
+            return a.line < b.line || (a.line == b.line && a.column < b.column);
+        }
+    };
+
+    [[nodiscard]] std::size_t LineBegin(std::size_t i) const { return m_starts[i]; }
+    [[nodiscard]] std::size_t LineEnd(std::size_t i) const;
+    [[nodiscard]] std::size_t LineLength(std::size_t i) const { return LineEnd(i) - LineBegin(i); }
+    [[nodiscard]] Place PlaceOf(int position) const;
+    [[nodiscard]] int PositionOf(const Place& place) const;
+
+    [[nodiscard]] int LineHeight() const;
+    [[nodiscard]] int VisibleLines() const;
+    // The x of a column of a line, in the text's own coordinates (before scrolling).
+    [[nodiscard]] int XOf(std::size_t line, std::size_t column) const;
+    [[nodiscard]] Place PlaceAt(QPoint viewportPoint) const;
+    [[nodiscard]] std::size_t ColumnAtX(std::size_t line, int x) const;
+
+    // Moves the cursor; the anchor goes with it unless bKeepAnchor.
+    void MoveTo(Place place, bool bKeepAnchor);
+    void EnsureVisible(const Place& place);
+    void UpdateScrollBars();
+    void RestartCaret();
+
+    std::string m_text;
+    std::vector<std::size_t> m_starts;  // the byte where each line begins
+    std::size_t m_longestLine = 0;      // the line with the most bytes
+    int m_textWidth = 0;                // the widest line seen so far, in pixels
+    Place m_anchor;
+    Place m_cursor;
+    int m_desiredX = -1;  // the x that Up and Down keep, -1 for the cursor's own
+    bool m_bDragging = false;
+    bool m_bCaretOn = false;
+    QBasicTimer m_caretTimer;
+};
