@@ -2,7 +2,8 @@
 # The real program in a virtual X display: it starts with an article, its window is found
 # by its caption, closed the way a window manager closes it, and the program ends with
 # exit status 0; started with an article that does not exist, it shows only the message
-# and ends with exit status 1.
+# and ends with exit status 1; killed after its folder chooser was used, it leaves nothing in
+# its private directory's base.
 set -u
 korvalent=$1
 close_window=$2
@@ -92,3 +93,39 @@ if [ "$status" -ne 1 ]; then
     exit 1
 fi
 echo "PASS: missing article refused, exit status 1"
+
+# 3. Killed after the folder chooser was used: Qt has put its settings file in the private
+# directory, and SIGTERM or SIGHUP still leaves nothing behind.
+for signal in TERM HUP; do
+    run_dir="$work/run-$signal"
+    mkdir -m 0700 "$run_dir"
+    XDG_RUNTIME_DIR="$run_dir" "$korvalent" "$article" >"$work/out3.log" 2>&1 &
+    app_pid=$!
+    window=$(timeout 20 xdotool search --sync --name "^${caption}\$" | head -n 1)
+    if [ -z "$window" ]; then
+        echo "FAIL: no window captioned \"$caption\" appeared"; kill "$app_pid" 2>/dev/null; exit 1
+    fi
+    xdotool windowfocus --sync "$window" key ctrl+o
+    chooser=$(timeout 20 xdotool search --sync --onlyvisible --name '^Выберите главную папку с журналами$' | head -n 1)
+    if [ -z "$chooser" ]; then
+        echo "FAIL: Ctrl+O showed no folder chooser"; kill "$app_pid" 2>/dev/null; exit 1
+    fi
+    xdotool windowfocus --sync "$chooser" key Escape
+    settings=
+    for _ in $(seq 100); do
+        settings=$(find "$run_dir" -name 'QtProject.conf' 2>/dev/null | head -n 1)
+        [ -n "$settings" ] && break
+        sleep 0.1
+    done
+    if [ -z "$settings" ]; then
+        echo "FAIL: the folder chooser left no settings in the private directory"; kill "$app_pid"; exit 1
+    fi
+    kill -"$signal" "$app_pid"
+    wait_for_exit "$app_pid"
+    status=$?
+    left=$(find "$run_dir" -mindepth 1 | head -n 5)
+    if [ -n "$left" ]; then
+        echo "FAIL: SIG$signal left behind: $left"; exit 1
+    fi
+    echo "PASS: SIG$signal (exit status $status) left nothing in the private directory's base"
+done
