@@ -106,6 +106,35 @@ TEST_F(ContentsFixture, MakingThePageAgainKeepsTheCorrectedTitles)
     EXPECT_TRUE(messages.empty());
 }
 
+// An old page that cannot be read: the message names it and the reason, and the page is
+// made from the file names all the same.
+TEST_F(ContentsFixture, AnOldPageThatCannotBeReadIsNamedAndThePageIsStillWritten)
+{
+    WriteArticles();
+    WriteBytes(dir / "index.htm", Head() + Entry("a.htm", "Alpha") + kClosing);
+    for (const fs::path& p : {dir.path(), dir / "a.htm", dir / "b.htm", dir / "index.htm"})
+        ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod((dir / "index.htm").c_str(), 0200), 0);  // writable, not readable
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+
+    const std::optional<std::string> report = RunWithoutRoot([this] {
+        Frame()->ExecuteCommand(ID_MODE_AUTO);
+        std::string out = std::to_string(messages.size()) + "\n";
+        for (const MessageBoxRequest& m : messages)
+            out += std::to_string(m.nType & 0xF0) + " " + codepage::ToUtf8(m.text) + "\n";
+        return out;
+    });
+    if (!report)
+        GTEST_SKIP() << "could not run the command without root's powers";
+
+    const std::string page = (dir / "index.htm").string();
+    EXPECT_EQ(*report, "1\n" + std::to_string(MB_ICONWARNING) + " Не удалось прочитать прежнее оглавление «" + page +
+                           "»: Permission denied. Исправленные названия не перенесены: оглавление составлено из "
+                           "имён файлов.\n");
+    EXPECT_EQ(Page(), Head() + Entry("a.htm", "a.htm") + Entry("b.htm", "b.htm") + kClosing);
+}
+
 // Every way of ending the dialog: the two that confirm write the typed title, the three that
 // cancel write nothing and keep the text the dialog opened with. The page has CR LF line
 // ends, as after an edit by hand, so that any rewrite shows: it writes LF.
