@@ -13,6 +13,7 @@
 // reason and %n for its count.
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "framework/CString.h"

@@ -1,18 +1,9 @@
 #pragma once
 // The title correction of the contents page: find an article's link entry, give it a new
-// link text. The window's left pane drives it around its title dialog:
-//
-//     const CString strKey = issue::BeginTitleCorrection(m_strPath);      // name, path, key
-//     const issue::LinkTextLookup found = issue::FindLinkText(m_strPath, strKey);
-//     if (found.bRead)
-//         m_dlgTitle.m_strTitle = found.strText;
-//     if (m_dlgTitle.DoModal() != IDOK)
-//         return;
-//     const issue::RetitleResult result = issue::RetitlePage(m_strPath, strKey, m_dlgTitle.m_strTitle);
-//     if (result.status == issue::RetitleStatus::ReadFailed || result.status == issue::RetitleStatus::WriteFailed)
-//         AfxMessageBox(AfxWindowText(result.failure), MB_OK | MB_ICONERROR);
-//
-// korvalent-cli's title and retitle commands are the first and the second half.
+// link text. The window's left pane drives it around its title dialog (CLeftView::
+// CorrectTitle): BeginTitleCorrection, FindLinkText, NothingToCorrect in place of the dialog
+// when there is no entry, the dialog, then RetitlePage. korvalent-cli's title and retitle
+// commands take the same steps without the dialog.
 
 #include <optional>
 
