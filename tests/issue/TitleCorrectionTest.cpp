@@ -226,3 +226,43 @@ TEST(TitleCorrection, PageThatCannotBeWrittenGetsTheWritersMessage)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TitleCorrection, NothingToCorrectSaysWhyAfterTheFirstPass)
+{
+    const CString page("/issue/index.htm");
+    issue::LinkTextLookup found;
+    found.bRead = true;
+    found.bFound = true;
+    EXPECT_EQ(issue::NothingToCorrect("b.htm", page, found), std::nullopt) << "an entry: the dialog runs";
+
+    struct Row {
+        const char* name;
+        const char* article;
+        bool bRead;
+        int nErrno;
+        std::string english;
+    };
+    const Row rows[] = {
+        {"the page has no entry for the article", "b.htm", true, 0,
+         "\"/issue/index.htm\" has no entry for \"b.htm\": make the contents page first (korvalent-cli contents)."},
+        {"there is no page", "b.htm", false, ENOENT,
+         "\"/issue/index.htm\" has no entry for \"b.htm\": make the contents page first (korvalent-cli contents)."},
+        {"the page's own name", "index.htm", true, 0,
+         "\"index.htm\" is the contents page itself, not an article: open an article from the list with a "
+         "double-click, then correct its title."},
+        {"a page that cannot be read", "b.htm", false, EACCES, "Cannot read \"/issue/index.htm\": Permission denied."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        issue::LinkTextLookup none;
+        none.bRead = row.bRead;
+        none.reason = AfxReason::System(row.nErrno);
+        const std::optional<AfxMessage> nothing = issue::NothingToCorrect(row.article, page, none);
+        ASSERT_TRUE(nothing.has_value());
+        EXPECT_EQ(EnglishStr(*nothing), row.english);
+    }
+}
+
+}  // namespace
