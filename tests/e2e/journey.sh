@@ -311,7 +311,8 @@ case "$guide" in
 */help/index.html) [ -f "$guide" ] || fail "\"Инструкция\" opened \"$got\", which is not there" ;;
 *) fail "\"Инструкция\" opened \"$got\", not the HTML guide (no CHM viewer is registered)" ;;
 esac
-if [ -f "$(dirname "$korvalent")/Korvalent.chm" ]; then
+program_dir=$(dirname "$korvalent")
+if [ -f "$program_dir/Korvalent.chm" ] || [ -f "$program_dir/../share/korvalent/Korvalent.chm" ]; then
     grep -q 'query default application/vnd.ms-htmlhelp' "$work/xdg-mime.log" 2>/dev/null ||
         fail "Korvalent.chm is there, but the desktop was not asked for its viewer"
 fi

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Makes the Debian package from the build (cpack -G DEB), checks its control fields and its
 # file list (dpkg-deb -I, -c), unpacks it into a scratch root (dpkg -x) and runs both
-# programs from there, and has lintian report no error.
-# Usage: deb-package.sh BUILD-DIR
+# programs from there, and has lintian report no error or warning. With the journey test's
+# script and its window closer, the unpacked program also goes through the user's whole
+# journey (its guide found in the unpacked share/korvalent).
+# Usage: deb-package.sh BUILD-DIR [JOURNEY-SCRIPT CLOSE-WINDOW SAMPLE-ISSUE ARTEFACT-DIR]
 set -u
 build=$1
+journey=${2:-}
 export LANG=C.UTF-8
 
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
@@ -81,6 +84,14 @@ if command -v lintian >/dev/null 2>&1; then
     [ $lintian_status -eq 0 ] || fail "lintian reports errors or warnings"
 else
     echo "lintian is not installed: not run"
+fi
+if [ -n "$journey" ]; then
+    bash "$journey" "$work/root/usr/bin/korvalent" "$work/root/usr/bin/korvalent-cli" "$3" "$4" "$5"
+    case $? in
+    0) ;;
+    77) echo "the journey through the unpacked program was skipped" ;;
+    *) fail "the unpacked program failed the window journey" ;;
+    esac
 fi
 [ $status -eq 0 ] && echo "PASS: the Debian package"
 exit $status
