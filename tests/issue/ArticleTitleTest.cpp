@@ -1,5 +1,7 @@
 #include "issue/ArticleTitle.h"
 
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "framework/CodePage.h"
@@ -71,6 +73,32 @@ TEST(ArticleTitle, TitleElseFirstHeadingElseNone)
             EXPECT_TRUE(found.bParsed);
             EXPECT_EQ(found.strTitle, c.title);
         }
+    }
+}
+
+// Articles strung together from pieces of markup that move content around (tables, foreign
+// content, templates, comments, scripts, end tags missing or misplaced): the short way must
+// give what the whole parse gives, every time.
+TEST(ArticleTitle, TheShortWayAgreesWithTheWholeParseOnGeneratedArticles)
+{
+    const char* const pieces[] = {
+        "<title>", "</title>", "<TITLE>", "</title ", ">", "<h1>", "</h1>", "<h2>", "</H2>", "<h3>", "</h3>",
+        "<table>", "<tr>", "<td>", "</td>", "</table>", "<b>", "</b>", "<p>", "</p>", "<!--", "-->", "<script>",
+        "</script>", "<svg>", "</svg>", "<template>", "</template>", "<head>", "</head>", "<body>", "<br>", "&amp;",
+        "&lt;title&gt;", " ", "\n", "x", "y z", "<style>", "</style>", "<textarea>", "</textarea>", "<select>",
+        "<a>", "</a>", "<math>", "</math>", "<xmp>", "</xmp>", "<title>T</title>", "<h1>H</h1>", "\"", "<", "</",
+        "<frameset>", "<noframes>", "</noframes>", "<li>", "<ul>",
+    };
+    std::mt19937 random(2026);
+    for (int i = 0; i < 5000; ++i) {
+        std::string article;
+        const unsigned nPieces = 1 + random() % 30;
+        for (unsigned k = 0; k < nPieces; ++k)
+            article += pieces[random() % std::size(pieces)];
+        const issue::TitleLookup shortWay = issue::FindArticleTitle(article);
+        const issue::TitleLookup whole = issue::FindArticleTitle(article, true);
+        ASSERT_EQ(shortWay.strTitle, whole.strTitle) << article;
+        ASSERT_TRUE(shortWay.bParsed && whole.bParsed) << article;
     }
 }
 
