@@ -33,6 +33,14 @@ for page in "${pages[@]}"; do
     if ! tidy -q -e --show-warnings yes --gnu-emacs yes "$page" >"$work/tidy" 2>&1; then
         fail "tidy finds faults in $name:"; cat "$work/tidy"
     fi
+    # A picture's width and height are its own (the screenshot may be made again).
+    while read -r src width height; do
+        if command -v identify >/dev/null 2>&1 && [ -f "$built/help/$src" ]; then
+            got=$(identify -format '%w %h' "$built/help/$src")
+            [ "$got" = "$width $height" ] || fail "$name shows $src at $width x $height, but it is $got"
+        fi
+    done < <(grep -oE '<img src="[^"]*" width="[0-9]+" height="[0-9]+"' "$page" |
+             sed -E 's/<img src="([^"]*)" width="([0-9]+)" height="([0-9]+)"/\1 \2 \3/')
     # Links and pictures: a file beside the page, an anchor of this page or of another one.
     for target in $(grep -oE '(href|src)="[^"]*"' "$page" | sed -E 's/^(href|src)="//; s/"$//'); do
         case "$target" in

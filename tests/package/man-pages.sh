@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The manual pages render through man without a warning, and name every command and switch
 # that the programs' own --help lists, and every exit status that they document.
-# Usage: man-pages.sh MAN-SOURCE-DIR KORVALENT KORVALENT-CLI
+# Both carry the program's version in their title line.
+# Usage: man-pages.sh MAN-SOURCE-DIR KORVALENT KORVALENT-CLI VERSION
 set -u
 man_dir=$1
 korvalent=$2
 korvalent_cli=$3
+version=$4
 export LANG=C.UTF-8 MANWIDTH=80
 
 if ! command -v man >/dev/null 2>&1; then
@@ -47,6 +49,7 @@ check_page() {
             echo "FAIL: $page has no $word section"; status=1
         fi
     done
+    grep -q "^\.TH .* \"Korvalent $version\" " "$man_dir/$page" || { echo "FAIL: $page's title line does not say Korvalent $version"; status=1; }
     [ $status -eq 0 ] && echo "PASS: $page"
 }
 
