@@ -22,6 +22,7 @@
 
 #include "AppFixture.h"
 #include "issue/IssueFolder.h"
+#include "tests/support/FileState.h"
 #include "tests/support/ModalHelpers.h"
 #include "framework/PrivateDir.h"
 
@@ -112,26 +113,6 @@ inline QByteArray ReadBytes(const std::string& path)
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
-
-// A file's bytes and its modification time, to see that nothing wrote it.
-struct FileState {
-    QByteArray bytes;
-    long long mtimeSec = -1;
-    long long mtimeNsec = -1;
-
-    static FileState Of(const std::string& path)
-    {
-        FileState state;
-        state.bytes = ReadBytes(path);
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
-            state.mtimeSec = st.st_mtim.tv_sec;
-            state.mtimeNsec = st.st_mtim.tv_nsec;
-        }
-        return state;
-    }
-    bool operator==(const FileState&) const = default;
-};
 
 // The current directory for the life of the object; the previous one comes back after.
 class CurrentDirectory {

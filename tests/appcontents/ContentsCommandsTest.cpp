@@ -4,27 +4,13 @@
 #include <QClipboard>
 
 #include "ContentsFixture.h"
+#include "tests/support/FileState.h"
 
 namespace contents_test {
 namespace {
 
 const QString kTitleUtf8 = QString::fromUtf8("Новости спорта");
 
-// A file's bytes and modification time, to see that nothing wrote it.
-struct FileStamp {
-    std::string bytes;
-    long long nSec = -1;
-    long long nNsec = -1;
-
-    static FileStamp Of(const fs::path& path)
-    {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0)
-            return {};
-        return {ReadBytes(path), static_cast<long long>(st.st_mtim.tv_sec), static_cast<long long>(st.st_mtim.tv_nsec)};
-    }
-    bool operator==(const FileStamp&) const = default;
-};
 
 
 TEST_F(ContentsFixture, TheWorkedExampleFromTheFolderToACorrectedTitle)
@@ -63,13 +49,13 @@ TEST_F(ContentsFixture, TheWorkedExampleFromTheFolderToACorrectedTitle)
 
     // Again without a new double-click: the name is now index.htm, which has no entry. A
     // message stands in place of the dialog, and nothing is written.
-    const FileStamp stamp = FileStamp::Of(dir / "index.htm");
+    const FileState stamp = FileState::Of(dir / "index.htm");
     EXPECT_FALSE(CorrectWithoutDialog());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(MessageTexts()[0], "Статья не выбрана («index.htm» — само оглавление): откройте статью из списка "
                                  "двойным щелчком, затем откорректируйте её название.");
     EXPECT_EQ(Page(), corrected);
-    EXPECT_EQ(FileStamp::Of(dir / "index.htm"), stamp) << "the page was written again";
+    EXPECT_EQ(FileState::Of(dir / "index.htm"), stamp) << "the page was written again";
     messages.clear();
 
     DoubleClick("b.htm");
@@ -276,7 +262,7 @@ TEST_F(ContentsFixture, ACorrectionWithNothingToCorrectSaysSoAndWritesNothing)
         row.before();
         messages.clear();
         const bool bPage = fs::exists(dir / "index.htm");
-        const FileStamp stamp = bPage ? FileStamp::Of(dir / "index.htm") : FileStamp();
+        const FileState stamp = bPage ? FileState::Of(dir / "index.htm") : FileState();
         const CString strTitle = Left()->m_dlgTitle.m_strTitle;
 
         EXPECT_FALSE(CorrectWithoutDialog());
@@ -284,7 +270,7 @@ TEST_F(ContentsFixture, ACorrectionWithNothingToCorrectSaysSoAndWritesNothing)
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{row.message});
         EXPECT_EQ(fs::exists(dir / "index.htm"), bPage);
         if (bPage) {
-            EXPECT_EQ(FileStamp::Of(dir / "index.htm"), stamp) << "the page was written";
+            EXPECT_EQ(FileState::Of(dir / "index.htm"), stamp) << "the page was written";
         }
         EXPECT_EQ(Left()->m_dlgTitle.m_strTitle, strTitle);
         EXPECT_EQ(PathNow(), (dir / "index.htm").string());
