@@ -49,11 +49,17 @@ std::optional<std::string_view> LinkTarget(std::string_view line)
     return line.substr(pos, end - pos);
 }
 
-// A target that names a file of this folder with the articles' extension.
+// A target that names a file of this folder with the articles' extension: no folder, no
+// scheme, no query and no fragment ("#" of a character reference "&#774;" aside, which the
+// page writer puts into the href of a name written decomposed on disk).
 [[nodiscard]] bool IsArticleTarget(std::string_view target)
 {
-    if (target.size() <= 4 || target.find_first_of("/:?#") != std::string_view::npos)
+    if (target.size() <= 4 || target.find_first_of("/:?") != std::string_view::npos)
         return false;
+    for (std::size_t hash = target.find('#'); hash != std::string_view::npos; hash = target.find('#', hash + 1)) {
+        if (hash == 0 || target[hash - 1] != '&')
+            return false;
+    }
     const std::string_view ext = target.substr(target.size() - 4);
     return ext[0] == '.' && (ext[1] | 0x20) == 'h' && (ext[2] | 0x20) == 't' && (ext[3] | 0x20) == 'm';
 }

@@ -36,6 +36,8 @@ TEST(CheckIssue, FindsEachKindOfFinding)
                "<li><a href=\"index.htm\">to the top</a></li>\n"
                "<li><a href=\"photo.jpg\">a picture</a></li>\n"
                "<li><a href='lost.htm'>single quotes</a></li>\n"
+               "<li><a href=\"other.htm#part\">a fragment</a></li>\n"
+               "<li><a href=\"\xE8&#774;.htm\">\xE9.htm, decomposed on disk and gone</a></li>\n"
                "</ul></html>\n");
     // stale.htm was changed after the page; new.htm too, but it has no link to be stale.
     const auto later = fs::last_write_time(dir / "index.htm") + std::chrono::seconds(5);
@@ -46,7 +48,7 @@ TEST(CheckIssue, FindsEachKindOfFinding)
     ASSERT_TRUE(result.bPageRead);
     EXPECT_FALSE(result.bPageMissing);
     const issue::IssueFindings& f = result.findings;
-    EXPECT_EQ(Strings(f.linksToMissing), (std::vector<std::string>{"gone.htm", "lost.htm"}));
+    EXPECT_EQ(Strings(f.linksToMissing), (std::vector<std::string>{"gone.htm", "lost.htm", "\xE8&#774;.htm"}));
     EXPECT_EQ(Strings(f.unlinked), std::vector<std::string>{"new.htm"});
     ASSERT_EQ(f.repeated.size(), 1u);
     EXPECT_EQ(f.repeated[0].strName, "dup.htm");
