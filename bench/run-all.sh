@@ -6,12 +6,13 @@
 #
 # Usage: run-all.sh BUILD_DIR     (scripts/bench builds and calls it)
 # BENCH_RUNS (default 7) runs are made of each command and the best is shown; BENCH_LARGE=1
-# adds an article of 500 MB.
+# adds an article of 500 MB. BENCH_CLI and BENCH_KORVALENT name other programs to measure
+# (an older build, say) in place of the build's own.
 set -euo pipefail
 
 build=${1:?usage: run-all.sh BUILD_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
-cli=$build/cli/korvalent-cli
+cli=${BENCH_CLI:-$build/cli/korvalent-cli}
 run=$build/bench/tools/bench_run
 floor=$build/bench/tools/durable_rewrite
 runs=${BENCH_RUNS:-7}
@@ -103,5 +104,5 @@ done
 
 # The window, when a virtual display can be had.
 if [ -x "$here/window/window-bench.sh" ]; then
-    "$here/window/window-bench.sh" "$build" "$work"
+    "$here/window/window-bench.sh" "$build" "$work" "${BENCH_KORVALENT:-$build/app/korvalent}"
 fi

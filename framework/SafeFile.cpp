@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kArchiveBuffer = 4096;
+constexpr int kArchiveBuffer = 64 * 1024;
 constexpr int kNameTries = 100;
 constexpr std::size_t kCopyBuffer = std::size_t{1} << 16;
 

@@ -13,7 +13,7 @@ namespace issue {
 
 namespace {
 
-constexpr int kArchiveBuffer = 4096;
+constexpr int kArchiveBuffer = 64 * 1024;
 
 struct FreeArray {
     void operator()(CString* pArray) const { FreeStringArray(pArray); }

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The window's times, in the real program under a virtual X display: from the double-click on
+# an article's name to its text painted in the pane, for articles of 1 MB and 50 MB, with the
+# program's memory then; and, on the large one, Ctrl+End and Ctrl+A in the text until the
+# screen shows them. The folder is chosen through the window's own folder dialog.
+#
+# Usage: window-bench.sh BUILD_DIR WORK_DIR [KORVALENT...]   (the programs to compare; the
+# build's own by default)
+set -euo pipefail
+
+build=${1:?usage: window-bench.sh BUILD_DIR WORK_DIR [KORVALENT...]}
+work=${2:?usage: window-bench.sh BUILD_DIR WORK_DIR [KORVALENT...]}
+shift 2
+programs=("$@")
+[ ${#programs[@]} -gt 0 ] || programs=("$build/app/korvalent")
+here=$(cd "$(dirname "$0")/.." && pwd)
+watch=$build/bench/window/window_watch
+
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "window: $tool is not installed, skipped"
+        exit 0
+    fi
+done
+if [ ! -x "$watch" ]; then
+    echo "window: no window_watch (the XTEST headers, libxtst-dev, were missing at build time), skipped"
+    exit 0
+fi
+
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+export DISPLAY=":$(cat "$work/display")"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+mkdir -p "$work/home"
+
+# Polls until the command succeeds, for at most 30 s.
+until_ok() {
+    local i
+    for ((i = 0; i < 600; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+one_window() {
+    local program=$1 folder=$2 bytes=$3 pid window dialog opened ends
+    HOME=$work/home "$program" >"$work/program.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name ' - Korvalent$' | head -n 1)
+    xdotool windowsize "$window" 1000 800 windowactivate --sync "$window" 2>/dev/null || true
+    sleep 0.3
+    xdotool key --window "$window" ctrl+o
+    dialog=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '.' | grep -v "^$window\$" | head -n 1)
+    sleep 0.3
+    xdotool type --delay 2 "$folder"
+    xdotool key Return
+    until_ok bash -c "! xdotool search --onlyvisible --pid $pid --name '.' | grep -qx '$dialog'"
+    sleep 0.5
+    if opened=$("$watch" open "$window" "$pid"); then
+        read -r ms rss hwm <<<"$opened"
+        printf '  %-40s %9s ms   memory %7.1f MiB, peak %7.1f MiB (%.2f x the article)\n' \
+            "double-click to text" "$ms" \
+            "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$(awk -v k="$hwm" 'BEGIN { print k / 1024 }')" \
+            "$(awk -v k="$hwm" -v b="$bytes" 'BEGIN { print k * 1024 / b }')"
+        if [ "$bytes" -gt 10000000 ] && ends=$("$watch" end "$window"); then
+            read -r ms_end ms_all <<<"$ends"
+            printf '  %-40s %9s ms\n' "  Ctrl+End to the end painted" "$ms_end" "  Ctrl+A to all selected painted" "$ms_all"
+        fi
+    else
+        echo "  $program: the text did not appear"
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+for bytes in 1048576 52428800; do
+    folder=$work/window-$bytes
+    mkdir -p "$folder"
+    "$here/tools/make-article.sh" "$bytes" >"$folder/article.htm"
+    for program in "${programs[@]}"; do
+        echo "window ($program), article of $(wc -c <"$folder/article.htm") bytes (goals: 60 ms at 1 MB, 1 s at 50 MB; memory within 3 x)"
+        one_window "$program" "$folder" "$(wc -c <"$folder/article.htm")"
+        echo
+    done
+    rm -rf "$folder"
+done
