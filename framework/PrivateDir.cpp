@@ -180,6 +180,14 @@ void AfxRemovePrivateDir()
     g_strDir.Empty();
 }
 
+void AfxForgetPrivateDir()
+{
+    g_strDir.Empty();
+    g_bTried = false;
+    g_cleanupDir[0] = '\0';
+    g_cleanupHandOff[0] = '\0';
+}
+
 void AfxInitProcess()
 {
     std::signal(SIGXFSZ, SIG_IGN);

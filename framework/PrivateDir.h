@@ -12,6 +12,9 @@
 [[nodiscard]] CString AfxPrivateFilePath(const char* pszName);
 // Removes the directory and the files in it now (it is also removed at exit).
 void AfxRemovePrivateDir();
+// In a child made by fork: lets go of the parent's directory without touching it, so that
+// the child makes a directory of its own if it needs one (and removes only that one).
+void AfxForgetPrivateDir();
 
 // Process-wide settings of the program and the batch tool: a file size limit becomes a
 // write error (SIGXFSZ ignored), and when the process is ended by SIGINT, SIGTERM or SIGHUP

@@ -12,19 +12,23 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "AppFixture.h"
+#include "framework/PrivateDir.h"
 #include "issue/IssueFolder.h"
 #include "tests/support/FileState.h"
+#include "tests/support/Files.h"
 #include "tests/support/ModalHelpers.h"
-#include "framework/PrivateDir.h"
+#include "tests/support/TempDir.h"
 
 // Qt texts in test messages.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -77,41 +81,6 @@ inline std::string Article(std::string_view line1, std::string_view line2 = {})
     const std::optional<CString> bytes = codepage::FromUtf8(html);
     EXPECT_TRUE(bytes.has_value()) << html;
     return bytes ? std::string(bytes->view()) : std::string();
-}
-
-// A temporary folder (UTF-8 names) that goes with its contents at the end of the test.
-class TempFolder {
-public:
-    TempFolder() { EXPECT_TRUE(m_dir.isValid()); }
-
-    [[nodiscard]] std::string Path() const { return m_dir.path().toStdString(); }
-    [[nodiscard]] std::string operator/(const std::string& name) const { return Path() + "/" + name; }
-
-    void Write(const std::string& name, std::string_view bytes) const
-    {
-        QFile file(QString::fromStdString(*this / name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name;
-        ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
-    }
-    void MakeFolder(const std::string& name) const
-    {
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(*this / name))) << name;
-    }
-    // Every entry of the folder, hidden ones included, sorted.
-    [[nodiscard]] QStringList Entries() const
-    {
-        return QDir(m_dir.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-inline QByteArray ReadBytes(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // The current directory for the life of the object; the previous one comes back after.
@@ -180,10 +149,18 @@ protected:
         EXPECT_GE(row, 0) << name << " is not listed";
         return row;
     }
-    // Chooses the folder and double-clicks the article's name in the list.
-    void OpenFromList(const TempFolder& folder, const std::string& name)
+    // The set-up of most folder tests: small articles (a name and the line of its body each)
+    // written into the folder, and the folder chosen.
+    void ChooseArticles(const TempDir& folder, std::initializer_list<std::pair<const char*, const char*>> articles)
     {
-        ChooseFolder(folder.Path());
+        for (const auto& [name, line] : articles)
+            folder.Write(name, Article(line));
+        ChooseFolder(folder.path().string());
+    }
+    // Chooses the folder and double-clicks the article's name in the list.
+    void OpenFromList(const TempDir& folder, const std::string& name)
+    {
+        ChooseFolder(folder.path().string());
         DoubleClickRow(RowOf(name));
     }
 

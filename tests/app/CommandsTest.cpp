@@ -38,12 +38,12 @@ protected:
         return pItem->isEnabled();
     }
 
-    TempFolder m_folder;
+    TempDir m_folder;
 };
 
 TEST_F(CommandsTest, EnablingFollowsTheFolderAndTheOpenedArticle)
 {
-    TempFolder second;
+    TempDir second;
     second.Write("c.htm", Article("Gamma text"));
     struct Stage {
         const char* name;
@@ -53,11 +53,11 @@ TEST_F(CommandsTest, EnablingFollowsTheFolderAndTheOpenedArticle)
     };
     const Stage stages[] = {
         {"at start-up", [] {}, false, false},
-        {"a folder chosen", [&] { ChooseFolder(m_folder.Path()); }, true, false},
+        {"a folder chosen", [&] { ChooseFolder(m_folder.path().string()); }, true, false},
         {"an article double-clicked", [&] { DoubleClickRow(0); }, true, true},
         // Cancelling clears the folder's flag only: the article is still the one opened.
         {"the chooser cancelled", [&] { ChooseFolder(std::nullopt); }, false, true},
-        {"a second folder chosen", [&] { ChooseFolder(second.Path()); }, true, false},
+        {"a second folder chosen", [&] { ChooseFolder(second.path().string()); }, true, false},
     };
     for (const Stage& stage : stages) {
         SCOPED_TRACE(stage.name);
@@ -97,7 +97,7 @@ TEST_F(CommandsTest, AsHtmlRunsOnlyWhileAnArticleIsSelected)
     OpenFromList(m_folder, "a.htm");
     pBarItem->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(opened, std::vector<QString>({QString::fromStdString(m_folder / "a.htm")}));
+    EXPECT_EQ(opened, std::vector<QString>({QString::fromStdString((m_folder / "a.htm").string())}));
 
     // The toolbar's button does the same.
     ASSERT_TRUE(ButtonEnabled(ID_VIEW_AS_HTML));
@@ -155,17 +155,17 @@ TEST_F(CommandsTest, TheAboutBoxRunsWhicheverPaneIsActive)
 
 TEST_F(CommandsTest, HelpShowsTheHelpFileWhereItIsFound)
 {
-    TempFolder withHelp;
+    TempDir withHelp;
     withHelp.Write("Korvalent.chm", "help");
-    TempFolder withoutHelp;
+    TempDir withoutHelp;
     struct Row {
         const char* name;
         std::string cwd;
         std::vector<QString> shown;
     };
     const Row rows[] = {
-        {"in the current directory", withHelp.Path(), {QString::fromStdString(withHelp / "Korvalent.chm")}},
-        {"nowhere: nothing is said", withoutHelp.Path(), {}},
+        {"in the current directory", withHelp.path().string(), {QString::fromStdString((withHelp / "Korvalent.chm").string())}},
+        {"nowhere: nothing is said", withoutHelp.path().string(), {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

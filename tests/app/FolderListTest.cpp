@@ -20,12 +20,12 @@ protected:
 
 TEST_F(FolderListTest, ListsTheFolderInTheStableOrder)
 {
-    TempFolder folder;
+    TempDir folder;
     for (const char* name : {"b.htm", "A.HTM", "index.htm", "_x.htm", "Zeta.htm", "10.htm", "2.htm", "notes.txt"})
         folder.Write(name, Article(name));
     folder.MakeFolder("sub.htm");
 
-    ChooseFolder(folder.Path());
+    ChooseFolder(folder.path().string());
 
     ASSERT_EQ(chooserTitles.size(), 1u);
     EXPECT_EQ(chooserTitles[0], Q("Выберите главную папку с журналами"));
@@ -35,7 +35,7 @@ TEST_F(FolderListTest, ListsTheFolderInTheStableOrder)
     for (const QString& name : expected)
         table.push_back(name.toStdString());
     EXPECT_EQ(TableNames(), table);
-    EXPECT_EQ(WorkingPath(), folder.Path() + "/*.htm");
+    EXPECT_EQ(WorkingPath(), folder.path().string() + "/*.htm");
     EXPECT_TRUE(Frame()->m_bFolderChosen);
     EXPECT_FALSE(Left()->m_bFileSelected);
     EXPECT_TRUE(messages.empty());
@@ -43,10 +43,8 @@ TEST_F(FolderListTest, ListsTheFolderInTheStableOrder)
 
 TEST_F(FolderListTest, CancellingKeepsTheListAndItsArticlesOpen)
 {
-    TempFolder folder;
-    folder.Write("a.htm", Article("Alpha text"));
-    folder.Write("b.htm", Article("Beta text"));
-    ChooseFolder(folder.Path());
+    TempDir folder;
+    ChooseArticles(folder, {{"a.htm", "Alpha text"}, {"b.htm", "Beta text"}});
     ASSERT_TRUE(Frame()->m_bFolderChosen);
 
     ChooseFolder(std::nullopt);
@@ -55,29 +53,29 @@ TEST_F(FolderListTest, CancellingKeepsTheListAndItsArticlesOpen)
     EXPECT_FALSE(Frame()->m_bFolderChosen);
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_MODE_AUTO));
     EXPECT_EQ(ListTexts(), QStringList({"a.htm", "b.htm"}));
-    EXPECT_EQ(WorkingPath(), folder.Path() + "/*.htm");
+    EXPECT_EQ(WorkingPath(), folder.path().string() + "/*.htm");
     // The earlier folder's names still open their articles.
     DoubleClickRow(1);
     EXPECT_TRUE(Text()->toPlainText().contains("Beta text"));
-    EXPECT_EQ(WorkingPath(), folder / "b.htm");
+    EXPECT_EQ(WorkingPath(), (folder / "b.htm").string());
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(FolderListTest, ASecondFolderReplacesTheListAndClearsTheSelection)
 {
-    TempFolder first;
+    TempDir first;
     first.Write("a.htm", Article("Alpha text"));
     first.Write("b.htm", Article("Beta text"));
-    TempFolder second;
+    TempDir second;
     second.Write("c.htm", Article("Gamma text"));
     OpenFromList(first, "a.htm");
     ASSERT_TRUE(Left()->m_bFileSelected);
 
-    ChooseFolder(second.Path());
+    ChooseFolder(second.path().string());
 
     EXPECT_EQ(ListTexts(), QStringList({"c.htm"}));
     EXPECT_EQ(TableNames(), std::vector<std::string>({"c.htm"}));
-    EXPECT_EQ(WorkingPath(), second.Path() + "/*.htm");
+    EXPECT_EQ(WorkingPath(), second.path().string() + "/*.htm");
     EXPECT_FALSE(Left()->m_bFileSelected);
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_MODE_CORRECT));
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_VIEW_AS_HTML));
@@ -86,27 +84,27 @@ TEST_F(FolderListTest, ASecondFolderReplacesTheListAndClearsTheSelection)
 
 TEST_F(FolderListTest, FoldersWithoutArticles)
 {
-    TempFolder withOther;
+    TempDir withOther;
     withOther.Write("notes.txt", "not an article");
     withOther.Write("page.html", Article("not listed either"));
-    TempFolder empty;
+    TempDir empty;
     struct Row {
         const char* name;
         std::string folder;
         std::string path;  // the working path after the scan
     };
     const Row rows[] = {
-        {"files of other kinds only", withOther.Path(), withOther.Path() + "/*.htm"},
-        {"an empty folder", empty.Path(), empty.Path() + "/*.htm"},
+        {"files of other kinds only", withOther.path().string(), withOther.path().string() + "/*.htm"},
+        {"an empty folder", empty.path().string(), empty.path().string() + "/*.htm"},
         // The pattern is appended as it is: two separators in a row.
         {"the root", "/", "//*.htm"},
     };
-    TempFolder earlier;
+    TempDir earlier;
     earlier.Write("a.htm", Article("Alpha text"));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         messages.clear();
-        ChooseFolder(earlier.Path());
+        ChooseFolder(earlier.path().string());
         ASSERT_EQ(List()->count(), 1);
 
         ChooseFolder(row.folder);
@@ -126,12 +124,11 @@ TEST_F(FolderListTest, FoldersWithoutArticles)
 
 TEST_F(FolderListTest, AFolderThatCannotBeReadIsReportedAndListsNothing)
 {
-    TempFolder folder;
-    folder.Write("a.htm", Article("Alpha text"));
-    ChooseFolder(folder.Path());
+    TempDir folder;
+    ChooseArticles(folder, {{"a.htm", "Alpha text"}});
     ASSERT_EQ(List()->count(), 1);
 
-    const std::string gone = folder / "gone";
+    const std::string gone = (folder / "gone").string();
     ChooseFolder(gone);
 
     ASSERT_EQ(messages.size(), 1u);
@@ -156,13 +153,13 @@ TEST_F(FolderListTest, NamesWithoutAWindows1251FormAreCountedInOneMessage)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         messages.clear();
-        TempFolder folder;
+        TempDir folder;
         folder.Write("a.htm", Article("Alpha text"));
         folder.Write("Новости.htm", Article("News"));
         for (const char* name : row.unlisted)
             folder.Write(name, Article("unlisted"));
 
-        ChooseFolder(folder.Path());
+        ChooseFolder(folder.path().string());
 
         EXPECT_EQ(ListTexts(), QStringList({"a.htm", Q("Новости.htm")}));
         EXPECT_EQ(TableNames(), std::vector<std::string>({"a.htm", "Новости.htm"}));
@@ -173,41 +170,40 @@ TEST_F(FolderListTest, NamesWithoutAWindows1251FormAreCountedInOneMessage)
 
 TEST_F(FolderListTest, AFolderPathWithoutAWindows1251FormIsNotTaken)
 {
-    TempFolder earlier;
-    earlier.Write("a.htm", Article("Alpha text"));
-    ChooseFolder(earlier.Path());
-    TempFolder parent;
+    TempDir earlier;
+    ChooseArticles(earlier, {{"a.htm", "Alpha text"}});
+    TempDir parent;
     parent.MakeFolder("日本");
     parent.Write("日本/b.htm", Article("Beta text"));
 
-    ChooseFolder(parent / "日本");
+    ChooseFolder((parent / "日本").string());
 
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(MessageTexts()[0].find("нельзя выбрать"), std::string::npos) << MessageTexts()[0];
     EXPECT_FALSE(Frame()->m_bFolderChosen);
     EXPECT_EQ(ListTexts(), QStringList({"a.htm"}));
-    EXPECT_EQ(WorkingPath(), earlier.Path() + "/*.htm");
+    EXPECT_EQ(WorkingPath(), earlier.path().string() + "/*.htm");
 }
 
 TEST_F(FolderListTest, ADoubleClickOpensTheArticle)
 {
-    TempFolder folder;
+    TempDir folder;
     folder.Write("a.htm", Article("Alpha one", "Alpha two"));
     folder.Write("Новости.htm", Article("Новости дня"));
-    ChooseFolder(folder.Path());
+    ChooseFolder(folder.path().string());
 
     DoubleClickRow(RowOf("a.htm"));
     EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
     EXPECT_EQ(Text()->toPlainText().trimmed(), QString("Alpha one\nAlpha two"));
     EXPECT_TRUE(Left()->m_bFileSelected);
-    EXPECT_EQ(WorkingPath(), folder / "a.htm");
-    EXPECT_EQ(U(Doc()->GetPathName()), folder / "a.htm");
+    EXPECT_EQ(WorkingPath(), (folder / "a.htm").string());
+    EXPECT_EQ(U(Doc()->GetPathName()), (folder / "a.htm").string());
 
     // A second article replaces the whole text.
     DoubleClickRow(RowOf("Новости.htm"));
     EXPECT_EQ(Caption(), Q("Новости.htm - Korvalent"));
     EXPECT_EQ(Text()->toPlainText().trimmed(), Q("Новости дня"));
-    EXPECT_EQ(WorkingPath(), folder / "Новости.htm");
+    EXPECT_EQ(WorkingPath(), (folder / "Новости.htm").string());
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(HandOffFile())));
 }
@@ -228,10 +224,10 @@ TEST_F(FolderListTest, ANameWiderThanThePaneCanBeReadWhole)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
+        TempDir folder;
         for (const std::string& name : row.names)
             folder.Write(name, Article("text"));
-        ChooseFolder(folder.Path());
+        ChooseFolder(folder.path().string());
         QApplication::processEvents();
 
         QListWidget* pList = List();
@@ -251,9 +247,8 @@ TEST_F(FolderListTest, ANameWiderThanThePaneCanBeReadWhole)
 
 TEST_F(FolderListTest, ANameWrittenDecomposedIsListedComposedAndOpens)
 {
-    TempFolder folder;
-    folder.Write("Мои\u0306 ёлки.htm", Article("Новогодний номер"));  // й as и and a breve
-    ChooseFolder(folder.Path());
+    TempDir folder;
+    ChooseArticles(folder, {{"Мои\u0306 ёлки.htm", "Новогодний номер"}});  // й as и and a breve
     ASSERT_EQ(List()->count(), 1);
     EXPECT_EQ(List()->item(0)->text(), Q("Мой ёлки.htm"));
 
@@ -268,13 +263,13 @@ TEST_F(FolderListTest, ANameWrittenDecomposedIsListedComposedAndOpens)
 
 TEST_F(FolderListTest, TheOpenArticleIsNotLoadedAgain)
 {
-    TempFolder folder;
+    TempDir folder;
     folder.Write("a.htm", Article("Alpha text"));
     OpenFromList(folder, "a.htm");
     ASSERT_TRUE(Text()->toPlainText().contains("Alpha text"));
     Text()->SetText("changed by hand");
     // A new scan clears the flag; the double-click sets it again without a load.
-    ChooseFolder(folder.Path());
+    ChooseFolder(folder.path().string());
     ASSERT_FALSE(Left()->m_bFileSelected);
 
     DoubleClickRow(RowOf("a.htm"));
@@ -287,7 +282,7 @@ TEST_F(FolderListTest, TheOpenArticleIsNotLoadedAgain)
 
 TEST_F(FolderListTest, AnEmptyArticleShowsAnEmptyPane)
 {
-    TempFolder folder;
+    TempDir folder;
     folder.Write("a.htm", Article("Alpha text"));
     folder.Write("empty.htm", "");
     OpenFromList(folder, "a.htm");
@@ -300,20 +295,20 @@ TEST_F(FolderListTest, AnEmptyArticleShowsAnEmptyPane)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(HandOffFile()))) << "the pane took the hand-off file";
     EXPECT_EQ(Caption(), QString("empty.htm - Korvalent"));
     EXPECT_TRUE(Left()->m_bFileSelected);
-    EXPECT_EQ(WorkingPath(), folder / "empty.htm");
+    EXPECT_EQ(WorkingPath(), (folder / "empty.htm").string());
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(FolderListTest, AnArticleThatCannotBeOpenedIsReported)
 {
-    TempFolder folder;
+    TempDir folder;
     folder.Write("a.htm", Article("Alpha text"));
     folder.Write("deleted.htm", Article("Deleted text"));
     folder.MakeFolder("sub.htm");
     ASSERT_EQ(::mkfifo((folder / "pipe.htm").c_str(), 0600), 0);
     OpenFromList(folder, "a.htm");
-    ChooseFolder(folder.Path());
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(folder / "deleted.htm")));
+    ChooseFolder(folder.path().string());
+    ASSERT_TRUE(QFile::remove(QString::fromStdString((folder / "deleted.htm").string())));
     struct Row {
         const char* name;
         std::string article;
@@ -330,10 +325,10 @@ TEST_F(FolderListTest, AnArticleThatCannotBeOpenedIsReported)
 
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(MessageTexts()[0].rfind("Failed to open document.", 0), 0u) << MessageTexts()[0];
-        EXPECT_NE(MessageTexts()[0].find(folder / row.article), std::string::npos) << MessageTexts()[0];
+        EXPECT_NE(MessageTexts()[0].find((folder / row.article).string()), std::string::npos) << MessageTexts()[0];
         EXPECT_EQ(U(messages[0].caption), "Korvalent");
         EXPECT_TRUE(Left()->m_bFileSelected);
-        EXPECT_EQ(WorkingPath(), folder / row.article);
+        EXPECT_EQ(WorkingPath(), (folder / row.article).string());
         // What was shown stays.
         EXPECT_TRUE(Text()->toPlainText().contains("Alpha text"));
         EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
@@ -342,13 +337,13 @@ TEST_F(FolderListTest, AnArticleThatCannotBeOpenedIsReported)
 
 TEST_F(FolderListTest, MoreThanAHundredArticlesAreAllListed)
 {
-    TempFolder folder;
+    TempDir folder;
     for (int i = 0; i < 150; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "a%03d.htm", i);
         folder.Write(name, Article(name));
     }
-    ChooseFolder(folder.Path());
+    ChooseFolder(folder.path().string());
     ASSERT_EQ(List()->count(), 150);
     EXPECT_EQ(Left()->m_nFiles, 150);
     EXPECT_EQ(ListTexts().last(), QString("a149.htm"));
@@ -362,10 +357,10 @@ TEST_F(FolderListTest, MoreThanAHundredArticlesAreAllListed)
 
 TEST_F(FolderListTest, AFolderWithCyrillicLettersInItsPath)
 {
-    TempFolder parent;
+    TempDir parent;
     parent.MakeFolder("Выпуск №12");
     parent.Write("Выпуск №12/Письма.htm", Article("Письмо читателя"));
-    const std::string folder = parent / "Выпуск №12";
+    const std::string folder = (parent / "Выпуск №12").string();
 
     ChooseFolder(folder);
     EXPECT_EQ(WorkingPath(), folder + "/*.htm");
@@ -380,10 +375,8 @@ TEST_F(FolderListTest, AFolderWithCyrillicLettersInItsPath)
 
 TEST_F(FolderListTest, AClickOrAnArrowKeyOnlySelects)
 {
-    TempFolder folder;
-    folder.Write("a.htm", Article("Alpha text"));
-    folder.Write("b.htm", Article("Beta text"));
-    ChooseFolder(folder.Path());
+    TempDir folder;
+    ChooseArticles(folder, {{"a.htm", "Alpha text"}, {"b.htm", "Beta text"}});
 
     QListWidget* pList = List();
     QTest::mouseClick(pList->viewport(), Qt::LeftButton, {}, pList->visualItemRect(pList->item(0)).center());
@@ -403,7 +396,7 @@ TEST_F(FolderListTest, AClickOrAnArrowKeyOnlySelects)
     EXPECT_EQ(Caption(), QString("Untitled - Korvalent"));
     EXPECT_TRUE(Text()->toPlainText().isEmpty());
     EXPECT_FALSE(Left()->m_bFileSelected);
-    EXPECT_EQ(WorkingPath(), folder.Path() + "/*.htm");
+    EXPECT_EQ(WorkingPath(), folder.path().string() + "/*.htm");
 }
 
 }  // namespace

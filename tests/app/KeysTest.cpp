@@ -17,7 +17,7 @@ protected:
         ASSERT_TRUE(Start());
     }
 
-    TempFolder m_folder;
+    TempDir m_folder;
 };
 
 TEST_F(KeysTest, CopyKeysCopyNothing)
@@ -105,20 +105,20 @@ TEST_F(KeysTest, CtrlSWritesNothing)
 {
     OpenFromList(m_folder, "a.htm");
     const FileState before = FileState::Of(m_folder / "a.htm");
-    const QStringList entries = m_folder.Entries();
+    const std::vector<std::string> entries = ListFolder(m_folder.path());
     for (QWidget* pTarget : {static_cast<QWidget*>(List()), static_cast<QWidget*>(Text())}) {
         pTarget->setFocus();
         Press(pTarget, Qt::Key_S, Qt::ControlModifier);
     }
     EXPECT_EQ(FileState::Of(m_folder / "a.htm"), before);
-    EXPECT_EQ(m_folder.Entries(), entries);
+    EXPECT_EQ(ListFolder(m_folder.path()), entries);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
 }
 
 TEST_F(KeysTest, CtrlORunsTheFolderChooser)
 {
-    folderAnswer = m_folder.Path();
+    folderAnswer = m_folder.path().string();
     Press(List(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(chooserTitles.size(), 1u);
     EXPECT_EQ(chooserTitles[0], Q("Выберите главную папку с журналами"));
@@ -135,9 +135,9 @@ TEST_F(KeysTest, CtrlORunsTheFolderChooser)
 TEST_F(KeysTest, CtrlNAndF1DoNothing)
 {
     // A help file that F1 would find, were it the help command.
-    TempFolder help;
+    TempDir help;
     help.Write("Korvalent.chm", "not really help");
-    CurrentDirectory cwd(help.Path());
+    CurrentDirectory cwd(help.path().string());
     OpenFromList(m_folder, "a.htm");
     chooserTitles.clear();
     const QString text = Text()->toPlainText();
@@ -162,7 +162,7 @@ TEST_F(KeysTest, CtrlNAndF1DoNothing)
         EXPECT_TRUE(helpShown.empty());
         EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
         EXPECT_EQ(Text()->toPlainText(), text);
-        EXPECT_EQ(U(Doc()->GetPathName()), m_folder / "a.htm");
+        EXPECT_EQ(U(Doc()->GetPathName()), (m_folder / "a.htm").string());
     }
 }
 

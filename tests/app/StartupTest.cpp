@@ -81,15 +81,15 @@ TEST_F(AppTest, OpensTheFirstFileNameOfTheCommandLine)
 
 TEST_F(AppTest, AnArticleThatCannotBeOpenedEndsTheStartWithoutAWindow)
 {
-    TempFolder folder;
+    TempDir folder;
     struct Row {
         const char* name;
         std::string arg;
         const char* message;  // how the message begins
     };
     const Row rows[] = {
-        {"a missing file", folder / "missing.htm", "Failed to open document."},
-        {"a folder", folder.Path(), "Failed to open document."},
+        {"a missing file", (folder / "missing.htm").string(), "Failed to open document."},
+        {"a folder", folder.path().string(), "Failed to open document."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -111,14 +111,14 @@ TEST_F(AppTest, AnArticleThatCannotBeOpenedEndsTheStartWithoutAWindow)
 // Fault: CWinApp::ProcessShellCommand shows the name's UTF-8 bytes as Windows-1251 letters.
 TEST_F(AppTest, ANameWithoutAWindows1251FormIsRefusedAndShownReadably)
 {
-    TempFolder folder;
-    const std::string name = folder / "日本.htm";
+    TempDir folder;
+    const std::string name = (folder / "日本.htm").string();
     EXPECT_FALSE(Start({name}));
     EXPECT_EQ(app->m_pMainWnd, nullptr);
     ASSERT_EQ(messages.size(), 1u);
     const std::string text = MessageTexts()[0];
     EXPECT_EQ(text.rfind("The file name is not valid.", 0), 0u) << text;
-    EXPECT_NE(text.find(folder.Path() + "/"), std::string::npos) << text;
+    EXPECT_NE(text.find(folder.path().string() + "/"), std::string::npos) << text;
     // Not the name's UTF-8 bytes read as Windows-1251 ("ж—Ґжњ¬.htm").
     EXPECT_EQ(text.find(codepage::ToUtf8(std::string_view(name))), std::string::npos) << text;
 }
@@ -157,12 +157,12 @@ TEST_F(AppTest, WideningTheWindowWidensOnlyTheRightPane)
 
 TEST_F(AppTest, ATempFileInTheCurrentDirectoryIsNeitherShownNorDeleted)
 {
-    TempFolder folder;
+    TempDir folder;
     folder.Write("Temp.tmp", "Stale text\r\n");
-    CurrentDirectory cwd(folder.Path());
+    CurrentDirectory cwd(folder.path().string());
     ASSERT_TRUE(Start());
     EXPECT_TRUE(Text()->toPlainText().isEmpty());
-    EXPECT_EQ(ReadBytes(folder / "Temp.tmp"), QByteArray("Stale text\r\n"));
+    EXPECT_EQ(ReadBytes(folder / "Temp.tmp"), "Stale text\r\n");
 }
 
 TEST_F(AppTest, TheHandOffFileIsGoneOnceThePaneHasReadIt)

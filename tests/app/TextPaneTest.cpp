@@ -38,7 +38,7 @@ protected:
         return n;
     }
 
-    TempFolder m_folder;
+    TempDir m_folder;
 };
 
 TEST_F(TextPaneTest, TheMenuItemCopiesExactlyTheSelection)

@@ -21,10 +21,10 @@ TEST_F(ContentsFixture, TheWorkedExampleFromTheFolderToACorrectedTitle)
     ASSERT_EQ(List()->count(), 2);
 
     Press(ID_MODE_AUTO);
-    const std::string head = Head();
+    const std::string head = PageHead();
     ASSERT_EQ(head.size(), 294u);
     const std::string generated = Page();
-    EXPECT_EQ(generated, head + Entry("a.htm", "a.htm") + Entry("b.htm", "b.htm") + kClosing);
+    EXPECT_EQ(generated, head + PageEntry("a.htm", "a.htm") + PageEntry("b.htm", "b.htm") + kPageClosing);
     EXPECT_EQ(generated.size(), 378u);
     EXPECT_EQ(PathNow(), (dir / "index.htm").string());
     EXPECT_FALSE(Frame()->m_bAutoRunning);
@@ -42,7 +42,7 @@ TEST_F(ContentsFixture, TheWorkedExampleFromTheFolderToACorrectedTitle)
     std::string corrected = generated;
     corrected.replace(corrected.find("\">b.htm<") + 2, 5, title);
     EXPECT_EQ(Page(), corrected);
-    EXPECT_EQ(Page(), head + Entry("a.htm", "a.htm") + Entry("b.htm", title) + kClosing);
+    EXPECT_EQ(Page(), head + PageEntry("a.htm", "a.htm") + PageEntry("b.htm", title) + kPageClosing);
     EXPECT_EQ(PathNow(), (dir / "index.htm").string());
     EXPECT_EQ(Caption(), QString("b.htm - Korvalent")) << "the correction opens no document";
     EXPECT_TRUE(Text()->toPlainText().contains("Beta article"));
@@ -80,15 +80,15 @@ TEST_F(ContentsFixture, MakingThePageAgainKeepsTheCorrectedTitles)
     Correct(QString::fromUtf8("Передовица"), Ending::EnterKey);
     DoubleClick("b.htm");
     Correct(kTitleUtf8, Ending::EnterKey);
-    const std::string corrected = Head() + Entry("a.htm", W1251("Передовица")) + Entry("b.htm", W1251("Новости спорта"));
-    ASSERT_EQ(Page(), corrected + kClosing);
+    const std::string corrected = PageHead() + PageEntry("a.htm", W1251("Передовица")) + PageEntry("b.htm", W1251("Новости спорта"));
+    ASSERT_EQ(Page(), corrected + kPageClosing);
 
     WriteBytes(dir / "c.htm", "<p>Late article</p>\n");
     ChooseDir(dir.path());
     ASSERT_EQ(List()->count(), 4);
     Press(ID_MODE_AUTO);
 
-    EXPECT_EQ(Page(), corrected + Entry("c.htm", "c.htm") + kClosing);
+    EXPECT_EQ(Page(), corrected + PageEntry("c.htm", "c.htm") + kPageClosing);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -97,14 +97,14 @@ TEST_F(ContentsFixture, MakingThePageAgainKeepsTheCorrectedTitles)
 TEST_F(ContentsFixture, AnOldPageThatCannotBeReadIsNamedAndThePageIsStillWritten)
 {
     WriteArticles();
-    WriteBytes(dir / "index.htm", Head() + Entry("a.htm", "Alpha") + kClosing);
+    WriteBytes(dir / "index.htm", PageHead() + PageEntry("a.htm", "Alpha") + kPageClosing);
     for (const fs::path& p : {dir.path(), dir / "a.htm", dir / "b.htm", dir / "index.htm"})
         ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chmod((dir / "index.htm").c_str(), 0200), 0);  // writable, not readable
     ASSERT_TRUE(Start());
     ChooseDir(dir.path());
 
-    const std::optional<std::string> report = RunWithoutRoot([this] {
+    const std::optional<std::string> report = RunUnprivileged([this] {
         Frame()->ExecuteCommand(ID_MODE_AUTO);
         std::string out = std::to_string(messages.size()) + "\n";
         for (const MessageBoxRequest& m : messages)
@@ -118,7 +118,7 @@ TEST_F(ContentsFixture, AnOldPageThatCannotBeReadIsNamedAndThePageIsStillWritten
     EXPECT_EQ(*report, "1\n" + std::to_string(MB_ICONWARNING) + " Не удалось прочитать прежнее оглавление «" + page +
                            "»: Permission denied. Исправленные названия не перенесены: оглавление составлено из "
                            "имён файлов.\n");
-    EXPECT_EQ(Page(), Head() + Entry("a.htm", "a.htm") + Entry("b.htm", "b.htm") + kClosing);
+    EXPECT_EQ(Page(), PageHead() + PageEntry("a.htm", "a.htm") + PageEntry("b.htm", "b.htm") + kPageClosing);
 }
 
 // Every way of ending the dialog: the two that confirm write the typed title, the three that
@@ -143,7 +143,7 @@ TEST_F(ContentsFixture, OnlyConfirmingTheDialogWritesThePage)
     ASSERT_TRUE(Start());
     ChooseDir(dir.path());
     std::string crlfPage;
-    for (const char ch : Head() + Entry("a.htm", "a.htm") + Entry("b.htm", "b.htm") + kClosing)
+    for (const char ch : PageHead() + PageEntry("a.htm", "a.htm") + PageEntry("b.htm", "b.htm") + kPageClosing)
         crlfPage += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -151,7 +151,7 @@ TEST_F(ContentsFixture, OnlyConfirmingTheDialogWritesThePage)
         DoubleClick("b.htm");
         Correct(QString::fromUtf8("Спорт"), row.ending);
         if (row.bWritten)
-            EXPECT_EQ(Page(), Head() + Entry("a.htm", "a.htm") + Entry("b.htm", W1251("Спорт")) + kClosing);
+            EXPECT_EQ(Page(), PageHead() + PageEntry("a.htm", "a.htm") + PageEntry("b.htm", W1251("Спорт")) + kPageClosing);
         else
             EXPECT_EQ(Page(), crlfPage);
         EXPECT_EQ(std::string(Left()->m_dlgTitle.m_strTitle.view()), row.bWritten ? W1251("Спорт") : "b.htm");
@@ -210,7 +210,7 @@ TEST_F(ContentsFixture, TheTypedTitleReachesThePageInWindows1251)
             row.type(pEdit);
             End(pDialog, pEdit, Ending::EnterKey);
         });
-        EXPECT_EQ(Page(), Head() + Entry("a.htm", "a.htm") + Entry("b.htm", row.linkText) + kClosing);
+        EXPECT_EQ(Page(), PageHead() + PageEntry("a.htm", "a.htm") + PageEntry("b.htm", row.linkText) + kPageClosing);
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -240,7 +240,7 @@ TEST_F(ContentsFixture, ACorrectionWithNothingToCorrectSaysSoAndWritesNothing)
          kNoArticle},
         {"an article without an entry",
          [this] {
-             WriteBytes(dir / "index.htm", Head() + Entry("b.htm", "b.htm") + kClosing);
+             WriteBytes(dir / "index.htm", PageHead() + PageEntry("b.htm", "b.htm") + kPageClosing);
              DoubleClick("a.htm");
          },
          "В оглавлении «" + (dir / "index.htm").string() + kMakeFirst},
@@ -421,7 +421,7 @@ TEST_F(ContentsFixture, ViewAsHtmlOpensThePageOrTheArticle)
             EXPECT_TRUE(opened.front().endsWith(QString("/") + step.opened));
         }
         EXPECT_EQ(ReadBytes(folder / "index.htm"),
-                  Head() + Entry("a.htm", "a.htm") + Entry("b.htm", W1251("Новости спорта")) + kClosing);
+                  PageHead() + PageEntry("a.htm", "a.htm") + PageEntry("b.htm", W1251("Новости спорта")) + kPageClosing);
     }
     EXPECT_TRUE(messages.empty());
 }

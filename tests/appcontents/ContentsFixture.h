@@ -1,7 +1,8 @@
 #pragma once
 // The contents commands through the running application: a temporary issue folder, the
 // frame's menu items and toolbar buttons, the title dialog answered from the event loop,
-// and the batch tool beside the window.
+// and the batch tool beside the window. The expected page is built by
+// tests/support/ExpectedPage.h.
 
 #include <QAction>
 #include <QDialog>
@@ -12,43 +13,24 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <algorithm>
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <grp.h>
-#include <iterator>
-#include <spawn.h>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/ExpectedPage.h"
+#include "tests/support/Files.h"
 #include "tests/support/ModalHelpers.h"
-
-extern char** environ;
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 namespace contents_test {
 
 namespace fs = std::filesystem;
-
-inline std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    ASSERT_TRUE(out) << "cannot write the fixture " << path;
-}
 
 // The Windows-1251 bytes of UTF-8 text that has them.
 inline std::string W1251(std::string_view utf8)
@@ -57,48 +39,6 @@ inline std::string W1251(std::string_view utf8)
     EXPECT_TRUE(s.has_value()) << utf8;
     return s ? std::string(s->view()) : std::string();
 }
-
-// The names in a folder, sorted: nothing may be left behind by a failed write.
-inline std::vector<std::string> ListFolder(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A folder for one test (ASCII path), removed with everything in it afterwards, also when a
-// test left it read-only.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string templ = ::testing::TempDir() + "korvalent-contents-XXXXXX";
-        if (!::mkdtemp(templ.data()))
-            throw fs::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
-        m_path = templ;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir()
-    {
-        std::error_code ignored;
-        ::chmod(m_path.c_str(), 0700);
-        for (auto it = fs::recursive_directory_iterator(m_path, ignored); it != fs::recursive_directory_iterator();
-             it.increment(ignored)) {
-            if (it->is_directory(ignored) && !it->is_symlink(ignored))
-                ::chmod(it->path().c_str(), 0700);
-        }
-        fs::remove_all(m_path, ignored);
-    }
-
-    [[nodiscard]] const fs::path& path() const { return m_path; }
-    [[nodiscard]] fs::path operator/(std::string_view name) const { return m_path / fs::path(std::string(name)); }
-
-private:
-    fs::path m_path;
-};
 
 // Lowers this process's file size limit for its lifetime; the program ignores SIGXFSZ, so a
 // write past the limit fails with EFBIG.
@@ -124,72 +64,6 @@ private:
     rlimit m_old{};
     bool m_bSet = false;
 };
-
-// Runs a program with these arguments (no shell) and returns its exit status, -1 when it
-// could not run or did not exit.
-inline int RunProgram(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    std::vector<std::string> copy = argv;
-    for (std::string& a : copy)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-inline constexpr uid_t kNobody = 65534;
-
-// Permission bits do not stop root. As root, fn runs in a child process that has become the
-// user nobody, and its result comes back through a pipe; otherwise it runs here. The child
-// touches no window: it runs commands whose only output is recorded. Nothing when the child
-// could not drop root's powers or failed.
-inline std::optional<std::string> RunWithoutRoot(const std::function<std::string()>& fn)
-{
-    if (::geteuid() != 0)
-        return fn();
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return std::nullopt;
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return std::nullopt;
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(3);
-        const std::string out = fn();
-        std::size_t done = 0;
-        while (done < out.size()) {
-            const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
-            if (n <= 0)
-                ::_exit(4);
-            done += static_cast<std::size_t>(n);
-        }
-        // _exit: the child must not run the parent's clean-up (the private directory).
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return out;
-}
 
 // The title dialog's edit: a multi-line edit or a one-line one.
 inline QWidget* TitleEdit(QDialog* pDialog)
@@ -402,24 +276,5 @@ protected:
 
     TempDir dir;
 };
-
-// The pieces of a generated contents page: the fixed head (294 bytes), one entry per name,
-// the closing.
-inline std::string Head()
-{
-    return std::string("<html>\n") + "<head>\n" +
-           "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"\n>" +
-           "<meta name=\"GENERATOR\" content=\"Microsoft FrontPage Express 2.0\">\n" +
-           "<title>KOR Valent</title>\n" + "<base target=\"main\">\n" + "</head>\n" +
-           "<p align=\"center\"><font color=\"#FF0000\">\n<strong>" + W1251("Оглавление") +
-           "</strong></font></p>" + "<ul>\n";
-}
-
-inline std::string Entry(const std::string& target, const std::string& text)
-{
-    return "<li><a href=\"" + target + "\">" + text + "</a></li>\n";
-}
-
-inline const std::string kClosing = "</ul>\n</html>\n";
 
 }  // namespace contents_test

@@ -35,14 +35,14 @@ TEST_F(ContentsFixture, AnIssueNamedWithDecomposedLettersWorksEndToEnd)
     // The link reaches the name on disk; its text is the name as listed.
     const std::string moiEntry = "<li><a href=\"" + W1251("Мои") + "&#774;.htm\">" + W1251("Мой.htm") + "</a></li>\n";
     const std::string page = ReadBytes(issue / "index.htm");
-    EXPECT_EQ(page, Head() + Entry("a.htm", "a.htm") + moiEntry + kClosing);
+    EXPECT_EQ(page, PageHead() + PageEntry("a.htm", "a.htm") + moiEntry + kPageClosing);
 
     DoubleClick("Мой.htm");
     const TitleDialogRun run = Correct(QString::fromUtf8("Мой заголовок"), Ending::EnterKey);
     EXPECT_EQ(run.shownText, QString::fromUtf8("Мой.htm"));
     std::string corrected = moiEntry;
     corrected.replace(corrected.find(">" + W1251("Мой.htm")) + 1, W1251("Мой.htm").size(), W1251("Мой заголовок"));
-    EXPECT_EQ(ReadBytes(issue / "index.htm"), Head() + Entry("a.htm", "a.htm") + corrected + kClosing);
+    EXPECT_EQ(ReadBytes(issue / "index.htm"), PageHead() + PageEntry("a.htm", "a.htm") + corrected + kPageClosing);
 
     Frame()->ExecuteCommand(ID_VIEW_AS_HTML);
     ASSERT_EQ(opened.size(), 1u);

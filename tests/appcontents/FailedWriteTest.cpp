@@ -99,7 +99,7 @@ TEST_F(ContentsFixture, AReadOnlyPageInAReadOnlyFolderIsKeptAndTheMessageSaysWhy
 
     // As root the command runs in a child process that has become nobody; it reports what
     // the window would show.
-    const std::optional<std::string> report = RunWithoutRoot([this] {
+    const std::string report = RunUnprivileged([this] {
         Frame()->ExecuteCommand(ID_MODE_AUTO);
         std::string out = std::to_string(messages.size()) + "\n" + (Frame()->m_bAutoRunning ? "1" : "0") + "\n" +
                           PathNow() + "\n";
@@ -107,13 +107,11 @@ TEST_F(ContentsFixture, AReadOnlyPageInAReadOnlyFolderIsKeptAndTheMessageSaysWhy
             out += text;
         return out;
     });
-    if (!report)
-        GTEST_SKIP() << "could not run the command without root's powers";
 
     const std::string page = (dir / "index.htm").string();
     const std::string head = "1\n0\n" + page + "\n";  // one message, the flag clear, the path switched
-    ASSERT_EQ(report->substr(0, head.size()), head) << *report;
-    const std::string text = report->substr(head.size());
+    ASSERT_EQ(report.substr(0, head.size()), head) << report;
+    const std::string text = report.substr(head.size());
     EXPECT_NE(text.find("Не удалось записать «" + page + "»"), std::string::npos) << text;
     EXPECT_NE(text.find(std::strerror(EACCES)), std::string::npos) << text;
     EXPECT_EQ(ReadBytes(dir / "index.htm"), kOldPage);

@@ -38,21 +38,21 @@ TEST_F(ContentsFixture, TheWindowAndTheBatchToolWriteTheSamePage)
         ChooseDir(window);
         ASSERT_EQ(List()->count(), 4);
         Press(ID_MODE_AUTO);
-        ASSERT_EQ(RunProgram({KORVALENT_CLI, "contents", batch.string()}), 0);
+        ASSERT_EQ(RunProgram(KORVALENT_CLI, {"contents", batch.string()}).status, 0);
         const std::string page = ReadBytes(window / "index.htm");
-        EXPECT_GT(page.size(), Head().size() + kClosing.size());
+        EXPECT_GT(page.size(), PageHead().size() + kPageClosing.size());
         EXPECT_EQ(page, ReadBytes(batch / "index.htm"));
 
         DoubleClick("b.htm");
         Correct(QString::fromUtf8(row.title), Ending::EnterKey);
-        ASSERT_EQ(RunProgram({KORVALENT_CLI, "retitle", batch.string(), "b.htm", row.title}), 0);
+        ASSERT_EQ(RunProgram(KORVALENT_CLI, {"retitle", batch.string(), "b.htm", row.title}).status, 0);
         const std::string corrected = ReadBytes(window / "index.htm");
         EXPECT_NE(corrected, page);
         EXPECT_EQ(corrected, ReadBytes(batch / "index.htm"));
 
         DoubleClick("Спорт.htm");
         Correct(QString::fromUtf8(row.title), Ending::EnterKey);
-        ASSERT_EQ(RunProgram({KORVALENT_CLI, "retitle", batch.string(), "Спорт.htm", row.title}), 0);
+        ASSERT_EQ(RunProgram(KORVALENT_CLI, {"retitle", batch.string(), "Спорт.htm", row.title}).status, 0);
         const std::string twice = ReadBytes(window / "index.htm");
         EXPECT_EQ(twice, ReadBytes(batch / "index.htm"));
 
@@ -61,10 +61,10 @@ TEST_F(ContentsFixture, TheWindowAndTheBatchToolWriteTheSamePage)
         WriteBytes(batch / "c.htm", "<p>Late</p>\n");
         ChooseDir(window);
         Press(ID_MODE_AUTO);
-        ASSERT_EQ(RunProgram({KORVALENT_CLI, "contents", batch.string()}), 0);
+        ASSERT_EQ(RunProgram(KORVALENT_CLI, {"contents", batch.string()}).status, 0);
         const std::string again = ReadBytes(window / "index.htm");
         EXPECT_EQ(again, ReadBytes(batch / "index.htm"));
-        EXPECT_NE(again.find(Entry("c.htm", "c.htm")), std::string::npos) << again;
+        EXPECT_NE(again.find(PageEntry("c.htm", "c.htm")), std::string::npos) << again;
         EXPECT_NE(again, page) << "the corrections are still there";
     }
     EXPECT_TRUE(messages.empty());

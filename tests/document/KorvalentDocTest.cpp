@@ -11,10 +11,10 @@
 #include "framework/CFile.h"
 #include "framework/PrivateDir.h"
 #include "framework/StringArray.h"
-#include "TestSupport.h"
+#include "tests/document/DocumentTestSupport.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
 
-using docsupport::ProgramPath;
-using docsupport::ReadFile;
 using docsupport::Show;
 using docsupport::TempFileExists;
 using docsupport::TempFilePath;
@@ -108,7 +108,7 @@ protected:
 
     CString Write(const std::string& name, std::string_view bytes) { return ProgramPath(m_dir.Write(name, bytes)); }
 
-    docsupport::TempDir m_dir;
+    TempDir m_dir;
     CKorvalentDoc m_doc;
     docsupport::MessageRecorder m_messages;
 };
@@ -144,7 +144,7 @@ TEST_F(KorvalentDocOpenTest, LoadsFiltersAndWritesTheHandOffFile)
         ASSERT_NE(m_doc.m_pLines, nullptr);
         EXPECT_EQ(StoreOf(m_doc), c.store) << Show(StoreOf(m_doc));
         ASSERT_TRUE(TempFileExists());
-        EXPECT_EQ(ReadFile(TempFilePath()), c.tempFile) << Show(ReadFile(TempFilePath()));
+        EXPECT_EQ(ReadBytes(TempFilePath()), c.tempFile) << Show(ReadBytes(TempFilePath()));
     }
     EXPECT_TRUE(m_messages.messages.empty());
 }
@@ -159,7 +159,7 @@ TEST_F(KorvalentDocOpenTest, UpdatesEveryViewOnceAfterALoad)
     EXPECT_EQ(view.updates[0].lHint, 0);
     EXPECT_EQ(view.updates[0].pHint, nullptr);
 
-    EXPECT_EQ(AfxOpenDocumentFile(m_doc, ProgramPath(m_dir.Path())), OpenOutcome::Failed);
+    EXPECT_EQ(AfxOpenDocumentFile(m_doc, ProgramPath(m_dir.path())), OpenOutcome::Failed);
     EXPECT_EQ(view.updates.size(), 1U);
     m_doc.RemoveView(&view);
 }
@@ -177,7 +177,7 @@ TEST_F(KorvalentDocOpenTest, ZeroByteFileEmptiesTheStoreAndTheHandOff)
     EXPECT_EQ(StoreOf(m_doc), std::vector<CString>{});
     ASSERT_NE(m_doc.m_pLines, nullptr) << "an array of no lines";
     ASSERT_TRUE(TempFileExists());
-    EXPECT_EQ(ReadFile(TempFilePath()), "");
+    EXPECT_EQ(ReadBytes(TempFilePath()), "");
     EXPECT_FALSE(m_doc.IsModified());
 }
 
@@ -187,12 +187,12 @@ TEST_F(KorvalentDocOpenTest, SameFileAgainLoadsNothing)
     ASSERT_EQ(AfxOpenDocumentFile(m_doc, path), OpenOutcome::Opened);
     docsupport::RemoveTempFile();
     // The file changes, but it is the open document's file, by its path or by another.
-    docsupport::WriteFile(m_dir.Path() / "a.htm", "second\r\n");
-    std::filesystem::create_symlink(m_dir.Path() / "a.htm", m_dir.Path() / "link.htm");
+    WriteBytes(m_dir.path() / "a.htm", "second\r\n");
+    std::filesystem::create_symlink(m_dir.path() / "a.htm", m_dir.path() / "link.htm");
 
     EXPECT_EQ(AfxOpenDocumentFile(m_doc, path), OpenOutcome::AlreadyOpen);
-    EXPECT_EQ(AfxOpenDocumentFile(m_doc, ProgramPath(m_dir.Path() / "link.htm")), OpenOutcome::AlreadyOpen);
-    EXPECT_EQ(AfxOpenDocumentFile(m_doc, ProgramPath(m_dir.Path() / "." / "a.htm")), OpenOutcome::AlreadyOpen);
+    EXPECT_EQ(AfxOpenDocumentFile(m_doc, ProgramPath(m_dir.path() / "link.htm")), OpenOutcome::AlreadyOpen);
+    EXPECT_EQ(AfxOpenDocumentFile(m_doc, ProgramPath(m_dir.path() / "." / "a.htm")), OpenOutcome::AlreadyOpen);
     EXPECT_EQ(StoreOf(m_doc), std::vector<CString>{"first"});
     EXPECT_FALSE(TempFileExists());
 }
@@ -203,7 +203,7 @@ TEST_F(KorvalentDocOpenTest, FileThatCannotBeOpenedLeavesTheDocumentAsItWas)
     ASSERT_EQ(AfxOpenDocumentFile(m_doc, path), OpenOutcome::Opened);
     docsupport::RemoveTempFile();
 
-    for (const std::filesystem::path& bad : {m_dir.Path(), m_dir.Path() / "missing.htm"}) {
+    for (const std::filesystem::path& bad : {m_dir.path(), m_dir.path() / "missing.htm"}) {
         SCOPED_TRACE(bad.string());
         m_messages.messages.clear();
         EXPECT_EQ(AfxOpenDocumentFile(m_doc, ProgramPath(bad)), OpenOutcome::Failed);
@@ -241,7 +241,7 @@ TEST_F(KorvalentDocOpenTest, FailureInsideTheLoadMakesTheDocumentUntitled)
 
     // The next load works again and writes the whole file.
     ASSERT_EQ(AfxOpenDocumentFile(m_doc, path), OpenOutcome::Opened);
-    EXPECT_EQ(ReadFile(TempFilePath()).size(), 300U + 10U);
+    EXPECT_EQ(ReadBytes(TempFilePath()).size(), 300U + 10U);
 }
 
 TEST_F(KorvalentDocOpenTest, NewDocumentKeepsTheStore)
@@ -255,7 +255,7 @@ TEST_F(KorvalentDocOpenTest, NewDocumentKeepsTheStore)
 TEST_F(KorvalentDocOpenTest, StoringWritesNothing)
 {
     ASSERT_EQ(AfxOpenDocumentFile(m_doc, Write("a.htm", "text\r\n")), OpenOutcome::Opened);
-    const std::filesystem::path out = m_dir.Path() / "out.htm";
+    const std::filesystem::path out = m_dir.path() / "out.htm";
     {
         CFile file(ProgramPath(out), CFile::modeCreate | CFile::modeWrite);
         CArchive ar(&file, CArchive::store);
@@ -263,8 +263,9 @@ TEST_F(KorvalentDocOpenTest, StoringWritesNothing)
         ar.Close();
         file.Close();
     }
-    EXPECT_EQ(ReadFile(out), "");
-    EXPECT_EQ(ReadFile(m_dir.Path() / "a.htm"), "text\r\n");
+    ASSERT_TRUE(std::filesystem::is_regular_file(out));
+    EXPECT_EQ(ReadBytes(out), "");
+    EXPECT_EQ(ReadBytes(m_dir.path() / "a.htm"), "text\r\n");
 }
 
 }  // namespace

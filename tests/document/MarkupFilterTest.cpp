@@ -12,7 +12,8 @@
 #include "document/MarkupScan.h"
 #include "ReferenceStripMarkup.h"
 #include "framework/StringArray.h"
-#include "TestSupport.h"
+#include "tests/document/DocumentTestSupport.h"
+#include "tests/support/TempDir.h"
 
 using docsupport::RunStripMarkup;
 using docsupport::Show;
@@ -164,7 +165,7 @@ TEST(MarkupFilterTest, SameStoreAsThePlainStepsOnRandomArticles)
 // lines as the archive reads them.
 TEST(MarkupFilterTest, LoadingGivesTheStoreOfThePlainSteps)
 {
-    docsupport::TempDir dir;
+    TempDir dir;
     std::mt19937 rng(20240517);
     std::uniform_int_distribution<int> lines(1, 12);
     std::uniform_int_distribution<int> longOne(0, 9);
@@ -185,7 +186,7 @@ TEST(MarkupFilterTest, LoadingGivesTheStoreOfThePlainSteps)
             }
             raw.push_back(line);
         }
-        const CString path = docsupport::ProgramPath(dir.Write("article.htm", bytes));
+        const CString path = ProgramPath(dir.Write("article.htm", bytes));
         CKorvalentDoc doc;
         ASSERT_EQ(AfxOpenDocumentFile(doc, path), OpenOutcome::Opened);
         const std::vector<CString> stored(doc.m_pLines, doc.m_pLines + doc.m_nLines);

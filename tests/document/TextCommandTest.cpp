@@ -13,9 +13,10 @@
 #include "document/CKorvalentDoc.h"
 #include "framework/CodePage.h"
 #include "tests/support/RunProgram.h"
-#include "TestSupport.h"
+#include "tests/document/DocumentTestSupport.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
 
-using docsupport::ReadFile;
 using docsupport::Show;
 
 namespace {
@@ -32,9 +33,9 @@ std::string HandOffBytes(const std::filesystem::path& path)
     docsupport::RemoveTempFile();
     CKorvalentDoc doc;
     doc.OnNewDocument();
-    if (AfxOpenDocumentFile(doc, docsupport::ProgramPath(path)) != OpenOutcome::Opened)
+    if (AfxOpenDocumentFile(doc, ProgramPath(path)) != OpenOutcome::Opened)
         return "(not opened)";
-    std::string bytes = docsupport::TempFileExists() ? ReadFile(docsupport::TempFilePath()) : std::string();
+    std::string bytes = docsupport::TempFileExists() ? ReadBytes(docsupport::TempFilePath()) : std::string();
     docsupport::RemoveTempFile();
     return bytes;
 }
@@ -63,7 +64,7 @@ std::vector<std::string> FilesOf(const std::filesystem::path& dir)
 // plain form the same text in UTF-8; nothing else is printed and nothing is left behind.
 TEST(TextCommandTest, PrintsTheSampleIssueAsTheHandOffFileHasIt)
 {
-    docsupport::TempDir cwd;
+    TempDir cwd;
     int nArticles = 0;
     for (const auto& entry : std::filesystem::directory_iterator(KORVALENT_SAMPLE_ISSUE)) {
         const std::filesystem::path& article = entry.path();
@@ -75,23 +76,23 @@ TEST(TextCommandTest, PrintsTheSampleIssueAsTheHandOffFileHasIt)
         ASSERT_NE(handOff, "(not opened)");
         EXPECT_NE(handOff, "");
 
-        const ProgramRun raw = RunCli({"text", "--raw", article.string()}, cwd.Path());
+        const ProgramRun raw = RunCli({"text", "--raw", article.string()}, cwd.path());
         EXPECT_EQ(raw.status, 0);
         EXPECT_EQ(raw.err, "");
         EXPECT_EQ(raw.out, handOff);
 
-        const ProgramRun text = RunCli({"text", article.string()}, cwd.Path());
+        const ProgramRun text = RunCli({"text", article.string()}, cwd.path());
         EXPECT_EQ(text.status, 0);
         EXPECT_EQ(text.err, "");
         EXPECT_EQ(text.out, AsUtf8Text(handOff));
     }
     EXPECT_GE(nArticles, 1);
-    EXPECT_TRUE(FilesOf(cwd.Path()).empty());
+    EXPECT_TRUE(FilesOf(cwd.path()).empty());
 }
 
 TEST(TextCommandTest, PrintsAKnownArticle)
 {
-    docsupport::TempDir cwd;
+    TempDir cwd;
     const std::filesystem::path article = std::filesystem::path(KORVALENT_TEST_DATA) / "article.htm";
     const std::string expected =
         "Заголовок статьи\n"
@@ -100,12 +101,12 @@ TEST(TextCommandTest, PrintsAKnownArticle)
         "Первый абзац <со скобками> и \"кавычками\";&amp; остаётся.\n"
         "Второй абзац достаточно длинный, чтобы его разрезали на\n"
         "куски по шестьдесят знаков у пробелов.\n";
-    const ProgramRun text = RunCli({"text", article.string()}, cwd.Path());
+    const ProgramRun text = RunCli({"text", article.string()}, cwd.path());
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.err, "");
     EXPECT_EQ(text.out, expected);
 
-    const ProgramRun raw = RunCli({"text", "--raw", article.string()}, cwd.Path());
+    const ProgramRun raw = RunCli({"text", "--raw", article.string()}, cwd.path());
     EXPECT_EQ(raw.status, 0);
     EXPECT_EQ(codepage::ToUtf8(raw.out), std::string(
         "Заголовок статьи\r\n"
@@ -120,7 +121,7 @@ TEST(TextCommandTest, PrintsAKnownArticle)
 // line that names the file, and never hangs.
 TEST(TextCommandTest, BadInputs)
 {
-    docsupport::TempDir dir;
+    TempDir dir;
     std::string allBytes;
     for (int round = 0; round < 4; ++round) {
         for (int b = 0; b < 256; ++b)
@@ -129,7 +130,7 @@ TEST(TextCommandTest, BadInputs)
     std::string hugeLine;
     while (hugeLine.size() < 3'000'000)
         hugeLine += "word <b>bold</b> &lt;x&gt; ";
-    const std::string fifo = (dir.Path() / "fifo.htm").string();
+    const std::string fifo = (dir.path() / "fifo.htm").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     struct BadCase {
@@ -141,7 +142,7 @@ TEST(TextCommandTest, BadInputs)
         std::string out;        // --raw; "=" : what this process's load writes
         std::string err;        // after "korvalent-cli: FILE: "
     };
-    const std::string d = dir.Path().string() + "/";
+    const std::string d = dir.path().string() + "/";
     const std::vector<BadCase> cases = {
         {"binary data", d + "binary.htm", allBytes, true, 0, "=", ""},
         {"NUL bytes", d + "nul.htm", std::string("a\0b<b>c</b>\r\n\0\r\n", 16), true, 0,
@@ -164,9 +165,9 @@ TEST(TextCommandTest, BadInputs)
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.bWrite)
-            docsupport::WriteFile(c.file, c.bytes);
+            WriteBytes(c.file, c.bytes);
         const std::string expectedOut = c.out == "=" ? HandOffBytes(c.file) : c.out;
-        const ProgramRun r = RunCli({"text", "--raw", c.file}, dir.Path());
+        const ProgramRun r = RunCli({"text", "--raw", c.file}, dir.path());
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.out == expectedOut) << Show(r.out.substr(0, 200)) << " vs " << Show(expectedOut.substr(0, 200));
         EXPECT_EQ(r.err, c.err.empty() ? "" : "korvalent-cli: " + c.file + ": " + c.err + "\n");
@@ -177,14 +178,14 @@ TEST(TextCommandTest, BadInputs)
 // well past the room that the command first makes for it.
 TEST(TextCommandTest, PrintsATextThatOutgrowsItsFirstRoom)
 {
-    docsupport::TempDir dir;
+    TempDir dir;
     std::string bytes;
     while (bytes.size() < 3'000'000)
         bytes += std::string(59, '\x88') + " <b>" + std::string(30, '\x88') + "</b>\r\n";
     const std::string file = dir.Write("euro.htm", bytes).string();
     const std::string expected = AsUtf8Text(HandOffBytes(file));
     ASSERT_GT(expected.size(), 2 * bytes.size());
-    const ProgramRun r = RunCli({"text", file}, dir.Path());
+    const ProgramRun r = RunCli({"text", file}, dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes printed, " << expected.size() << " expected";
@@ -200,7 +201,7 @@ TEST(TextCommandTest, PrintsALargeArticleUnderALimitOnTheAddressSpace)
 #endif
     if (!std::filesystem::exists("/usr/bin/prlimit"))
         GTEST_SKIP() << "prlimit is not installed";
-    docsupport::TempDir dir;
+    TempDir dir;
     constexpr std::size_t kSize = std::size_t{64} << 20;
     const std::string line = "A line of text that stays as it is, 40.\n";
     std::string bytes;
@@ -211,7 +212,7 @@ TEST(TextCommandTest, PrintsALargeArticleUnderALimitOnTheAddressSpace)
     const std::size_t limit = kSize + kSize / 4 + (std::size_t{10} << 20);
 
     const ProgramRun r = RunProgram("/usr/bin/prlimit", {"--as=" + std::to_string(limit), KORVALENT_CLI, "text", file},
-                                    dir.Path());
+                                    dir.path());
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -220,7 +221,7 @@ TEST(TextCommandTest, PrintsALargeArticleUnderALimitOnTheAddressSpace)
 
 TEST(TextCommandTest, WrongUsage)
 {
-    docsupport::TempDir dir;
+    TempDir dir;
     const std::string file = dir.Write("a.htm", "x\n").string();
     const std::vector<std::vector<std::string>> cases = {
         {"text"}, {"text", "--raw"}, {"text", file, file}, {"text", "-x", file}, {"text", "--utf8", file},
@@ -230,14 +231,14 @@ TEST(TextCommandTest, WrongUsage)
         for (const std::string& a : args)
             shown += " " + a;
         SCOPED_TRACE(shown);
-        const ProgramRun r = RunCli(args, dir.Path());
+        const ProgramRun r = RunCli(args, dir.path());
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("Usage: korvalent-cli"), std::string::npos);
     }
     // "--" ends the switches: a file may begin with "-".
     dir.Write("-a.htm", "dash\n");
-    const ProgramRun r = RunCli({"text", "--", "-a.htm"}, dir.Path());
+    const ProgramRun r = RunCli({"text", "--", "-a.htm"}, dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "dash\n");
 }

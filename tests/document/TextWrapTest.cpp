@@ -7,7 +7,9 @@
 
 #include "framework/CFile.h"
 #include "framework/StringArray.h"
-#include "TestSupport.h"
+#include "tests/document/DocumentTestSupport.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -77,7 +79,7 @@ TEST(TextWrapTest, LongLineNeedsMoreThanEightyPieces)
 
 TEST(TextWrapTest, WritesEveryPieceWithCrLf)
 {
-    docsupport::TempDir dir;
+    TempDir dir;
     struct WriteCase {
         const char* name;
         std::vector<CString> lines;
@@ -91,15 +93,16 @@ TEST(TextWrapTest, WritesEveryPieceWithCrLf)
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::filesystem::path path = dir.Path() / "out.tmp";
+        const std::filesystem::path path = dir.path() / "out.tmp";
         {
-            CFile file(docsupport::ProgramPath(path), CFile::modeCreate | CFile::modeWrite);
+            CFile file(ProgramPath(path), CFile::modeCreate | CFile::modeWrite);
             CArchive ar(&file, CArchive::store);
             textwrap::WriteWrappedLines(ar, c.lines.data(), static_cast<int>(c.lines.size()));
             ar.Close();
             file.Close();
         }
-        EXPECT_EQ(docsupport::ReadFile(path), c.bytes);
+        ASSERT_TRUE(std::filesystem::is_regular_file(path));
+        EXPECT_EQ(ReadBytes(path), c.bytes);
     }
 }
 

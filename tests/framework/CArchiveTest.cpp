@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "tests/support/Files.h"
+#include "tests/support/PrintTo.h"
+#include "tests/support/TempDir.h"
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
@@ -64,7 +66,7 @@ TEST(CArchiveTest, ReadStringSplitsLines)
     TempDir dir;
     for (const LinesCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReadLines(dir.Write("article.htm", c.contents)), c.lines);
+        EXPECT_EQ(ReadLines(ProgramPath(dir.Write("article.htm", c.contents))), c.lines);
     }
 }
 
@@ -92,7 +94,7 @@ TEST(CArchiveTest, LoadBufferSizeChangesNoLine)
         {"one byte", 1, 1},
     };
     TempDir dir;
-    const CString path = dir.Write("article.htm", contents);
+    const CString path = ProgramPath(dir.Write("article.htm", contents));
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);
         CFile file(path, CFile::modeRead);
@@ -111,7 +113,7 @@ TEST(CArchiveTest, LoadBufferSizeChangesNoLine)
 TEST(CArchiveTest, WriteStringWritesExactlyTheBytes)
 {
     TempDir dir;
-    const CString path = dir / "out.txt";
+    const CString path = dir.Program("out.txt");
     const std::string big(3 * kBuffer + 5, 'b');
     {
         CFile file(path, CFile::modeCreate | CFile::modeWrite);
@@ -127,14 +129,14 @@ TEST(CArchiveTest, WriteStringWritesExactlyTheBytes)
         ar.Close();
         file.Close();
     }
-    EXPECT_EQ(ReadFileBytes(dir.Native("out.txt")),
+    EXPECT_EQ(ReadBytes(dir / "out.txt"),
               "line\r\n\0\xE0"s + std::string(kBuffer - 8, 'a') + "b" + std::string(kBuffer - 1, 'c') + big + "tail");
 }
 
 TEST(CArchiveTest, ArchiveDestroyedWithoutCloseWritesNothingMore)
 {
     TempDir dir;
-    const CString path = dir / "out.txt";
+    const CString path = dir.Program("out.txt");
     {
         CFile file(path, CFile::modeCreate | CFile::modeWrite);
         {
@@ -146,7 +148,7 @@ TEST(CArchiveTest, ArchiveDestroyedWithoutCloseWritesNothingMore)
         EXPECT_EQ(file.GetLength(), 4u);
         file.Close();
     }
-    EXPECT_EQ(ReadFileBytes(dir.Native("out.txt")), "kept");
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), "kept");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "framework/CArchive.h"
 #include "framework/CodePage.h"
 #include "framework/PrivateDir.h"
-#include "TestSupport.h"
+#include "tests/support/Files.h"
+#include "tests/support/PrintTo.h"
+#include "tests/support/TempDir.h"
 
 using namespace std::string_view_literals;
 namespace fs = std::filesystem;
@@ -25,7 +27,7 @@ protected:
     {
         m_dir.Write("file.txt", "hello");
         fs::create_directory(m_dir.path() / "sub");
-        ASSERT_EQ(::mkfifo(m_dir.Native("fifo").c_str(), 0600), 0);
+        ASSERT_EQ(::mkfifo((m_dir / "fifo").string().c_str(), 0600), 0);
         fs::create_symlink("missing-target", m_dir.path() / "link-to-missing");
         fs::create_symlink("file.txt", m_dir.path() / "link-to-file");
     }
@@ -50,27 +52,27 @@ TEST_F(CFileTest, OpenRefusesWithThePathAndTheReason)
     constexpr unsigned kCreate = CFile::modeCreate | CFile::modeWrite;
     constexpr unsigned kCreateNew = CFile::modeCreateNew | CFile::modeWrite;
     const OpenErrorCase cases[] = {
-        {"missing file", m_dir / "missing.htm", kRead, CFileException::fileNotFound, "No such file or directory"},
-        {"missing folder on the way", m_dir / "nowhere/new.htm", kCreate, CFileException::fileNotFound,
+        {"missing file", m_dir.Program("missing.htm"), kRead, CFileException::fileNotFound, "No such file or directory"},
+        {"missing folder on the way", m_dir.Program("nowhere/new.htm"), kCreate, CFileException::fileNotFound,
          "No such file or directory"},
-        {"a file taken for a folder", m_dir / "file.txt/x", kRead, CFileException::badPath, "Not a directory"},
-        {"folder, reading", m_dir / "sub", kRead, CFileException::notRegularFile, "Is a directory"},
-        {"folder, writing", m_dir / "sub", kWrite, CFileException::notRegularFile, "Is a directory"},
-        {"folder, creating", m_dir / "sub", kCreate, CFileException::notRegularFile, "Is a directory"},
-        {"FIFO, reading", m_dir / "fifo", kRead, CFileException::notRegularFile, "Not a regular file"},
-        {"FIFO, writing", m_dir / "fifo", kWrite, CFileException::notRegularFile, "Not a regular file"},
-        {"FIFO, reading and writing", m_dir / "fifo", CFile::modeReadWrite, CFileException::notRegularFile,
+        {"a file taken for a folder", m_dir.Program("file.txt/x"), kRead, CFileException::badPath, "Not a directory"},
+        {"folder, reading", m_dir.Program("sub"), kRead, CFileException::notRegularFile, "Is a directory"},
+        {"folder, writing", m_dir.Program("sub"), kWrite, CFileException::notRegularFile, "Is a directory"},
+        {"folder, creating", m_dir.Program("sub"), kCreate, CFileException::notRegularFile, "Is a directory"},
+        {"FIFO, reading", m_dir.Program("fifo"), kRead, CFileException::notRegularFile, "Not a regular file"},
+        {"FIFO, writing", m_dir.Program("fifo"), kWrite, CFileException::notRegularFile, "Not a regular file"},
+        {"FIFO, reading and writing", m_dir.Program("fifo"), CFile::modeReadWrite, CFileException::notRegularFile,
          "Not a regular file"},
-        {"FIFO, creating", m_dir / "fifo", kCreate, CFileException::notRegularFile, "Not a regular file"},
+        {"FIFO, creating", m_dir.Program("fifo"), kCreate, CFileException::notRegularFile, "Not a regular file"},
         {"device, reading", "/dev/null", kRead, CFileException::notRegularFile, "Not a regular file"},
         {"device, creating", "/dev/null", kCreate, CFileException::notRegularFile, "Not a regular file"},
-        {"NUL byte in the path", m_dir / "file.txt" + CString("\0.htm"sv), kRead, CFileException::badPath,
+        {"NUL byte in the path", m_dir.Program("file.txt") + CString("\0.htm"sv), kRead, CFileException::badPath,
          "Invalid file name"},
         {"empty path", CString(), kRead, CFileException::badPath, "Invalid file name"},
-        {"create new over a file", m_dir / "file.txt", kCreateNew, CFileException::fileExists, "File exists"},
-        {"create new over a link to a file", m_dir / "link-to-file", kCreateNew, CFileException::fileExists,
+        {"create new over a file", m_dir.Program("file.txt"), kCreateNew, CFileException::fileExists, "File exists"},
+        {"create new over a link to a file", m_dir.Program("link-to-file"), kCreateNew, CFileException::fileExists,
          "File exists"},
-        {"create new over a dangling link", m_dir / "link-to-missing", kCreateNew, CFileException::fileExists,
+        {"create new over a dangling link", m_dir.Program("link-to-missing"), kCreateNew, CFileException::fileExists,
          "File exists"},
     };
     for (const OpenErrorCase& c : cases) {
@@ -94,7 +96,7 @@ TEST_F(CFileTest, OpenRefusesWithThePathAndTheReason)
         }
     }
     // The refusals changed nothing.
-    EXPECT_EQ(ReadFileBytes(m_dir.Native("file.txt")), "hello");
+    EXPECT_EQ(ReadBytes(m_dir / "file.txt"), "hello");
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir.path() / "missing-target")))
         << "create new followed the link";
     EXPECT_TRUE(fs::is_fifo(m_dir.path() / "fifo"));
@@ -106,12 +108,12 @@ TEST_F(CFileTest, ExceptionTextIsUtf8OfTheProgramPath)
     CFileException error;
     CFile file;
     ASSERT_FALSE(file.Open(path, CFile::modeRead, &error));
-    EXPECT_EQ(std::string(error.what()), "\"" + m_dir.Native("Оглавление.htm") + "\": No such file or directory");
+    EXPECT_EQ(std::string(error.what()), "\"" + (m_dir / "Оглавление.htm").string() + "\": No such file or directory");
 
     // The name on disk is the UTF-8 form of the program's path.
     ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite, &error)) << error.what();
     file.Close();
-    EXPECT_TRUE(fs::is_regular_file(m_dir.Native("Оглавление.htm")));
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "Оглавление.htm"));
 }
 
 struct ModeCase {
@@ -135,16 +137,16 @@ TEST_F(CFileTest, CreateModesTruncateOrKeep)
         SCOPED_TRACE(c.name);
         m_dir.Write("file.txt", "hello");
         fs::remove(m_dir.path() / "new.txt");
-        CFile file(m_dir / c.file, c.flags);
+        CFile file(m_dir.Program(c.file), c.flags);
         file.Write("XY", 2);
         file.Close();
-        EXPECT_EQ(ReadFileBytes(m_dir.Native(c.file)), c.expected);
+        EXPECT_EQ(ReadBytes(m_dir / c.file), c.expected);
     }
 }
 
 TEST_F(CFileTest, ReadWriteAndLength)
 {
-    CFile file(m_dir / "file.txt", CFile::modeReadWrite);
+    CFile file(m_dir.Program("file.txt"), CFile::modeReadWrite);
     EXPECT_EQ(file.GetLength(), 5u);
     char buffer[16] = {};
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 5u);
@@ -154,7 +156,7 @@ TEST_F(CFileTest, ReadWriteAndLength)
     EXPECT_EQ(file.GetLength(), 12u);
     file.Close();
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(ReadFileBytes(m_dir.Native("file.txt")), "hello world\0"sv);
+    EXPECT_EQ(ReadBytes(m_dir / "file.txt"), "hello world\0"sv);
 }
 
 // A file size limit stands in for a full disk: writing past it fails with EFBIG once
@@ -168,7 +170,7 @@ TEST_F(CFileTest, WritePastTheSizeLimitRaisesDiskFull)
     limited.rlim_cur = 1000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
 
-    const CString path = m_dir / "big.txt";
+    const CString path = m_dir.Program("big.txt");
     const std::string data(3000, 'x');
     CFileException::Cause fileCause = CFileException::none;
     CFileException::Cause archiveCause = CFileException::none;
@@ -212,7 +214,7 @@ TEST(NativePath, EveryComponentWrittenDecomposedOnDiskIsFound)
     fs::create_directories(dir.path() / ("Мо" + i) / ("Ко" + i));
     fs::create_directories(dir.path() / "twins" / "Мой");
     fs::create_directories(dir.path() / "twins" / ("Мо" + i));
-    TempDir::WriteFileBytes(dir.path() / ("Мо" + i) / ("Ко" + i) / ("Чаи" + std::string("\u0306") + ".htm"), "x");
+    WriteBytes(dir.path() / ("Мо" + i) / ("Ко" + i) / ("Чаи" + std::string("\u0306") + ".htm"), "x");
     struct Row {
         const char* name;
         std::string composed;  // UTF-8, after the folder

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "tests/support/PrintTo.h"
 
 using namespace std::string_view_literals;
 

@@ -10,7 +10,8 @@
 
 #include "framework/MessageBox.h"
 #include "framework/ResourceTables.h"
-#include "TestSupport.h"
+#include "tests/support/PrintTo.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -64,9 +65,9 @@ protected:
             m_messages.push_back(request);
             return IDOK;
         });
-        m_article = m_dir.Write("article.htm", "one\r\ntwo\r\n");
-        m_other = m_dir.Write("other.htm", "three\n");
-        m_empty = m_dir.Write("empty.htm", "");
+        m_article = ProgramPath(m_dir.Write("article.htm", "one\r\ntwo\r\n"));
+        m_other = ProgramPath(m_dir.Write("other.htm", "three\n"));
+        m_empty = ProgramPath(m_dir.Write("empty.htm", ""));
         fs::create_directory(m_dir.path() / "sub");
     }
     void TearDown() override { AfxSetMessageBoxHandler(m_previous); }
@@ -114,15 +115,15 @@ TEST_F(DocumentTest, SameFileComparesIdentity)
     fs::create_hard_link(m_dir.path() / "article.htm", m_dir.path() / "hard.htm");
     const SameFileCase cases[] = {
         {"same path", m_article, m_article, true},
-        {"through a symlink", m_article, m_dir / "link.htm", true},
-        {"through a hard link", m_article, m_dir / "hard.htm", true},
-        {"through dir/../dir", m_article, m_dir / "sub/../article.htm", true},
-        {"doubled slash", m_article, m_dir / "sub" + "//../article.htm", true},
+        {"through a symlink", m_article, m_dir.Program("link.htm"), true},
+        {"through a hard link", m_article, m_dir.Program("hard.htm"), true},
+        {"through dir/../dir", m_article, m_dir.Program("sub/../article.htm"), true},
+        {"doubled slash", m_article, m_dir.Program("sub") + "//../article.htm", true},
         {"different files", m_article, m_other, false},
-        {"letter case names another file", m_article, m_dir / "ARTICLE.htm", false},
-        {"missing file, same path", m_dir / "gone.htm", m_dir / "gone.htm", true},
-        {"missing file, other spelling", m_dir / "gone.htm", m_dir / "sub/../gone.htm", false},
-        {"missing and present", m_dir / "gone.htm", m_article, false},
+        {"letter case names another file", m_article, m_dir.Program("ARTICLE.htm"), false},
+        {"missing file, same path", m_dir.Program("gone.htm"), m_dir.Program("gone.htm"), true},
+        {"missing file, other spelling", m_dir.Program("gone.htm"), m_dir.Program("sub/../gone.htm"), false},
+        {"missing and present", m_dir.Program("gone.htm"), m_article, false},
     };
     for (const SameFileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +149,7 @@ TEST_F(DocumentTest, TheOpenFileIsNotLoadedAgain)
     fs::create_symlink("article.htm", m_dir.path() / "link.htm");
     ASSERT_EQ(AfxOpenDocumentFile(m_doc, m_article), OpenOutcome::Opened);
     EXPECT_EQ(AfxOpenDocumentFile(m_doc, m_article), OpenOutcome::AlreadyOpen);
-    EXPECT_EQ(AfxOpenDocumentFile(m_doc, m_dir / "link.htm"), OpenOutcome::AlreadyOpen);
+    EXPECT_EQ(AfxOpenDocumentFile(m_doc, m_dir.Program("link.htm")), OpenOutcome::AlreadyOpen);
     EXPECT_EQ(m_doc.m_nSerialize, 1);
     EXPECT_EQ(m_doc.m_nDeleteContents, 1);
     EXPECT_EQ(m_doc.GetPathName(), m_article);
@@ -177,8 +178,8 @@ struct OpenFailureCase {
 TEST_F(DocumentTest, FileThatCannotBeOpenedLeavesTheDocumentAlone)
 {
     const OpenFailureCase cases[] = {
-        {"missing file", m_dir / "gone.htm", "No such file or directory."},
-        {"folder", m_dir / "sub", "Is a directory."},
+        {"missing file", m_dir.Program("gone.htm"), "No such file or directory."},
+        {"folder", m_dir.Program("sub"), "Is a directory."},
     };
     ASSERT_EQ(AfxOpenDocumentFile(m_doc, m_article), OpenOutcome::Opened);
     for (const OpenFailureCase& c : cases) {
@@ -195,7 +196,7 @@ TEST_F(DocumentTest, FileThatCannotBeOpenedLeavesTheDocumentAlone)
         EXPECT_EQ(AfxLoadFailureText(m_doc.GetLoadFailure(), AfxLanguage::English),
                   "Failed to open document.\n\"" + c.path + "\": " + c.reason);
     }
-    EXPECT_FALSE(m_doc.OnOpenDocument(m_dir / "sub")) << "a folder is refused by OnOpenDocument itself";
+    EXPECT_FALSE(m_doc.OnOpenDocument(m_dir.Program("sub"))) << "a folder is refused by OnOpenDocument itself";
     EXPECT_FALSE(m_doc.GetLoadFailure().IsEmpty());
     ASSERT_TRUE(m_doc.OnOpenDocument(m_article));
     EXPECT_TRUE(m_doc.GetLoadFailure().IsEmpty()) << "a load that succeeds leaves no failure";

@@ -12,7 +12,9 @@
 
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
-#include "TestSupport.h"
+#include "tests/support/Files.h"
+#include "tests/support/PrintTo.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +78,7 @@ TEST(PrivateDirTest, MadeUnderTheFirstUsableBaseAndRemovedAtExit)
     const auto full = [&](const char* name) -> std::string {
         if (!name)
             return {};
-        return *name == '/' || !*name ? std::string(name) : dir.Native(name);
+        return *name == '/' || !*name ? std::string(name) : (dir / name).string();
     };
     for (const BaseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,15 +110,15 @@ TEST(PrivateDirTest, PrivateToTheUserAndRemovedWithWhatItHolds)
     // what they point to stays.
     TempDir outside;
     outside.Write("keep.txt", "kept");
-    TempDir::WriteFileBytes(native / "Temp.tmp", "x");
+    WriteBytes(native / "Temp.tmp", "x");
     fs::create_directories(native / "sub/deeper");
-    TempDir::WriteFileBytes(native / "sub/deeper/file", "y");
+    WriteBytes(native / "sub/deeper/file", "y");
     fs::create_symlink(outside.path() / "keep.txt", native / "link");
     fs::create_directory_symlink(outside.path(), native / "sub/folder-link");
 
     AfxRemovePrivateDir();
     EXPECT_FALSE(fs::exists(fs::symlink_status(native)));
-    EXPECT_EQ(ReadFileBytes(outside.Native("keep.txt")), "kept");
+    EXPECT_EQ(ReadBytes(outside / "keep.txt"), "kept");
     EXPECT_TRUE(AfxPrivateFilePath("Temp.tmp").IsEmpty()) << "no path into a removed directory";
 }
 
@@ -130,7 +132,7 @@ TEST(PrivateDirTest, ASignalThatEndsTheProcessRemovesRegisteredFilesAndTheDirect
         SCOPED_TRACE(nSignal);
         TempDir dir;
         const std::string page = (dir.path() / ".index.htm.partial.tmp").string();
-        TempDir::WriteFileBytes(page, "half a page");
+        WriteBytes(page, "half a page");
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         const std::string signal = std::to_string(nSignal);

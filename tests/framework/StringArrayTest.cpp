@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "tests/support/PrintTo.h"
 
 // Elements are longer than a short-string buffer, so that a leak checker sees every element
 // that is not destroyed.

@@ -7,27 +7,11 @@
 #include "framework/CodePage.h"
 #include "IssueTestSupport.h"
 #include "tests/support/EnglishText.h"
+#include "tests/support/ExpectedPage.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The head as the page shows it, line by line.
-const std::string kHead = std::string("<html>\n"
-                                      "<head>\n"
-                                      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"\n"
-                                      "><meta name=\"GENERATOR\" content=\"Microsoft FrontPage Express 2.0\">\n"
-                                      "<title>KOR Valent</title>\n"
-                                      "<base target=\"main\">\n"
-                                      "</head>\n"
-                                      "<p align=\"center\"><font color=\"#FF0000\">\n") +
-                          std::string("<strong>Оглавление</strong></font></p><ul>\n"_w1251.view());
-const std::string kClosing = "</ul>\n</html>\n";
-
-std::string Entry(std::string_view name)
-{
-    return "<li><a href=\"" + std::string(name) + "\">" + std::string(name) + "</a></li>\n";
-}
 
 TEST(ContentsPage, TwoArticlesGiveTheHeadTwoEntriesAndTheClosing)
 {
@@ -38,10 +22,10 @@ TEST(ContentsPage, TwoArticlesGiveTheHeadTwoEntriesAndTheClosing)
     ASSERT_TRUE(issue::WriteContentsPage(dir.Program("index.htm"), names, failure)) << EnglishStr(failure);
 
     const std::string page = ReadBytes(dir / "index.htm");
-    EXPECT_EQ(page, kHead + "<li><a href=\"a.htm\">a.htm</a></li>\n"
+    EXPECT_EQ(page, PageHead() + "<li><a href=\"a.htm\">a.htm</a></li>\n"
                             "<li><a href=\"b.htm\">b.htm</a></li>\n" +
-                        kClosing);
-    EXPECT_EQ(kHead.size(), 294u);
+                        kPageClosing);
+    EXPECT_EQ(PageHead().size(), 294u);
     EXPECT_EQ(page.size(), 378u);
 }
 
@@ -54,13 +38,13 @@ TEST(ContentsPage, WhichNamesAreListedAndHowTheyAreWritten)
         std::string entries;
     };
     const Case cases[] = {
-        {"the page of an earlier run comes first", {"index.htm", "a.htm"}, Entry("a.htm")},
+        {"the page of an earlier run comes first", {"index.htm", "a.htm"}, PageEntry("a.htm")},
         {"the page alone gives an empty list", {"index.htm"}, ""},
-        {"other letter case is an article", {"Index.htm", "INDEX.HTM"}, Entry("Index.htm") + Entry("INDEX.HTM")},
+        {"other letter case is an article", {"Index.htm", "INDEX.HTM"}, PageEntry("Index.htm") + PageEntry("INDEX.HTM")},
         {"markup characters are not escaped", {"A&B.htm", "a<b>.htm", "say \"hi\".htm"},
-         Entry("A&B.htm") + Entry("a<b>.htm") + Entry("say \"hi\".htm")},
+         PageEntry("A&B.htm") + PageEntry("a<b>.htm") + PageEntry("say \"hi\".htm")},
         {"spaces and Cyrillic letters are not encoded", {"two words.htm", kCyrillic},
-         Entry("two words.htm") + Entry(kCyrillic)},
+         PageEntry("two words.htm") + PageEntry(kCyrillic)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,7 +56,7 @@ TEST(ContentsPage, WhichNamesAreListedAndHowTheyAreWritten)
 
         ASSERT_TRUE(issue::WriteContentsPage(dir.Program("index.htm"), names, failure)) << EnglishStr(failure);
 
-        EXPECT_EQ(ReadBytes(dir / "index.htm"), kHead + c.entries + kClosing);
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), PageHead() + c.entries + kPageClosing);
     }
 }
 
@@ -85,7 +69,7 @@ TEST(ContentsPage, LongerOldPageIsReplacedWhole)
 
     ASSERT_TRUE(issue::WriteContentsPage(dir.Program("index.htm"), names, failure));
 
-    EXPECT_EQ(ReadBytes(dir / "index.htm"), kHead + Entry("a.htm") + kClosing);
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), PageHead() + PageEntry("a.htm") + kPageClosing);
 }
 
 TEST(GenerateContents, SwitchesTheWorkingPathToThePageAndWritesIt)
@@ -108,7 +92,7 @@ TEST(GenerateContents, SwitchesTheWorkingPathToThePageAndWritesIt)
         EXPECT_EQ(issue::GenerateContents(strPath, names).outcome, issue::ContentsOutcome::Written);
 
         EXPECT_EQ(strPath, dir.Program("index.htm"));
-        EXPECT_EQ(ReadBytes(dir / "index.htm"), kHead + Entry("a.htm") + Entry("b.htm") + kClosing);
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), PageHead() + PageEntry("a.htm") + PageEntry("b.htm") + kPageClosing);
     }
 }
 
@@ -162,36 +146,36 @@ TEST(GenerateContents, MadeAgainThePageKeepsTheCorrectedLinkTexts)
         std::string entries;                 // of the new page
     };
     const Case cases[] = {
-        {"no old page: the file names", std::nullopt, {"a.htm", "b.htm"}, Entry("a.htm") + Entry("b.htm")},
-        {"a page never corrected gives the bytes of a fresh page", kHead + Entry("a.htm") + Entry("b.htm") + kClosing,
-         {"a.htm", "b.htm"}, Entry("a.htm") + Entry("b.htm")},
+        {"no old page: the file names", std::nullopt, {"a.htm", "b.htm"}, PageEntry("a.htm") + PageEntry("b.htm")},
+        {"a page never corrected gives the bytes of a fresh page", PageHead() + PageEntry("a.htm") + PageEntry("b.htm") + kPageClosing,
+         {"a.htm", "b.htm"}, PageEntry("a.htm") + PageEntry("b.htm")},
         {"a corrected title stays, an uncorrected name stays, a new article gets its name",
-         kHead + Entry("a.htm") + Linked("b.htm", kSport) + kClosing, {"a.htm", "b.htm", "c.htm"},
-         Entry("a.htm") + Linked("b.htm", kSport) + Entry("c.htm")},
+         PageHead() + PageEntry("a.htm") + Linked("b.htm", kSport) + kPageClosing, {"a.htm", "b.htm", "c.htm"},
+         PageEntry("a.htm") + Linked("b.htm", kSport) + PageEntry("c.htm")},
         {"an article no longer in the folder drops out, the order is the scan's",
-         kHead + Linked("gone.htm", "Gone") + Linked("b.htm", "Beta") + Linked("a.htm", "Alpha") + kClosing,
+         PageHead() + Linked("gone.htm", "Gone") + Linked("b.htm", "Beta") + Linked("a.htm", "Alpha") + kPageClosing,
          {"a.htm", "b.htm"}, Linked("a.htm", "Alpha") + Linked("b.htm", "Beta")},
         {"of two entries for one name the last wins",
-         kHead + Linked("a.htm", "First") + Linked("a.htm", "Second") + kClosing, {"a.htm"},
+         PageHead() + Linked("a.htm", "First") + Linked("a.htm", "Second") + kPageClosing, {"a.htm"},
          Linked("a.htm", "Second")},
         {"a page with CR LF ends gives the text without the CR",
-         kHead + Linked("a.htm", kSport, "\r\n") + "</ul>\r\n</html>\r\n", {"a.htm"}, Linked("a.htm", kSport)},
-        {"an empty link text is carried over empty", kHead + Linked("a.htm", "") + kClosing, {"a.htm", "b.htm"},
-         Linked("a.htm", "") + Entry("b.htm")},
+         PageHead() + Linked("a.htm", kSport, "\r\n") + "</ul>\r\n</html>\r\n", {"a.htm"}, Linked("a.htm", kSport)},
+        {"an empty link text is carried over empty", PageHead() + Linked("a.htm", "") + kPageClosing, {"a.htm", "b.htm"},
+         Linked("a.htm", "") + PageEntry("b.htm")},
         {"the href must be the name itself: a.htm does not take the title of a.htm.bak",
-         kHead + Linked("a.htm.bak", "Backup") + Linked("x/a.htm", "Elsewhere") + kClosing, {"a.htm"},
-         Entry("a.htm")},
+         PageHead() + Linked("a.htm.bak", "Backup") + Linked("x/a.htm", "Elsewhere") + kPageClosing, {"a.htm"},
+         PageEntry("a.htm")},
         {"a hand-edited line: the text after the line's first href, a name in quotes anywhere",
-         kHead + "<li><a href=\"b.htm\">B</a> and <a href=\"a.htm\">A</a></li>\n" + kClosing, {"a.htm", "b.htm"},
+         PageHead() + "<li><a href=\"b.htm\">B</a> and <a href=\"a.htm\">A</a></li>\n" + kPageClosing, {"a.htm", "b.htm"},
          Linked("a.htm", "B") + Linked("b.htm", "B")},
-        {"a name with double quotes of its own", kHead + Linked("say \"hi\".htm", "Hello") + kClosing,
+        {"a name with double quotes of its own", PageHead() + Linked("say \"hi\".htm", "Hello") + kPageClosing,
          {"say \"hi\".htm"}, Linked("say \"hi\".htm", "Hello")},
-        {"HREF in capitals is no entry", kHead + "<li><a HREF=\"a.htm\">Alpha</a></li>\n" + kClosing, {"a.htm"},
-         Entry("a.htm")},
-        {"a title is carried byte for byte, markup and all", kHead + Linked("a.htm", "A &amp; B's \"x\"") + kClosing,
+        {"HREF in capitals is no entry", PageHead() + "<li><a HREF=\"a.htm\">Alpha</a></li>\n" + kPageClosing, {"a.htm"},
+         PageEntry("a.htm")},
+        {"a title is carried byte for byte, markup and all", PageHead() + Linked("a.htm", "A &amp; B's \"x\"") + kPageClosing,
          {"a.htm"}, Linked("a.htm", "A &amp; B's \"x\"")},
-        {"the old page's own entry is not listed", kHead + Linked("index.htm", "Index") + kClosing,
-         {"index.htm", "a.htm"}, Entry("a.htm")},
+        {"the old page's own entry is not listed", PageHead() + Linked("index.htm", "Index") + kPageClosing,
+         {"index.htm", "a.htm"}, PageEntry("a.htm")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,26 +188,26 @@ TEST(GenerateContents, MadeAgainThePageKeepsTheCorrectedLinkTexts)
 
         EXPECT_EQ(result.outcome, issue::ContentsOutcome::Written) << EnglishStr(result.failure);
         EXPECT_TRUE(result.notice.IsEmpty()) << EnglishStr(result.notice);
-        EXPECT_EQ(ReadBytes(dir / "index.htm"), kHead + c.entries + kClosing);
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), PageHead() + c.entries + kPageClosing);
     }
 }
 
 TEST(GenerateContents, FreshWritesTheFileNamesOverCorrectedTitles)
 {
     TempDir dir;
-    WriteBytes(dir / "index.htm", kHead + Linked("a.htm", "Alpha") + kClosing);
+    WriteBytes(dir / "index.htm", PageHead() + Linked("a.htm", "Alpha") + kPageClosing);
     CString strPath = dir.Program("a.htm");
 
     EXPECT_EQ(issue::GenerateContents(strPath, std::vector<CString>{"a.htm"}, issue::ContentsTitles::Fresh).outcome,
               issue::ContentsOutcome::Written);
 
-    EXPECT_EQ(ReadBytes(dir / "index.htm"), kHead + Entry("a.htm") + kClosing);
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), PageHead() + PageEntry("a.htm") + kPageClosing);
 }
 
 TEST(GenerateContents, AnOldPageThatCannotBeReadIsNamedAndThePageIsWrittenFromTheNames)
 {
     TempDir dir;
-    WriteBytes(dir / "index.htm", kHead + Linked("a.htm", "Alpha") + kClosing);
+    WriteBytes(dir / "index.htm", PageHead() + Linked("a.htm", "Alpha") + kPageClosing);
     GiveToNobody(dir.path());
     ::chmod((dir / "index.htm").c_str(), 0200);  // writable, not readable
 
@@ -238,7 +222,7 @@ TEST(GenerateContents, AnOldPageThatCannotBeReadIsNamedAndThePageIsWrittenFromTh
                            "\": Permission denied. The corrected titles are not carried over: the page is made "
                            "from the file names.");
     ::chmod((dir / "index.htm").c_str(), 0600);
-    EXPECT_EQ(ReadBytes(dir / "index.htm"), kHead + Entry("a.htm") + kClosing);
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), PageHead() + PageEntry("a.htm") + kPageClosing);
 }
 
 TEST(ReadLinkTexts, APageThatIsAFolderGivesNoTextsAndTheReason)

@@ -7,14 +7,10 @@
 #include "framework/CodePage.h"
 #include "issue/ContentsPage.h"
 #include "IssueTestSupport.h"
+#include "tests/support/ExpectedPage.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
-
-std::string Entry(std::string_view href, std::string_view text)
-{
-    return "<li><a href=\"" + std::string(href) + "\">" + std::string(text) + "</a></li>\n";
-}
 
 // The page that the writer gives for the names in this order, with these link texts.
 std::string PageOf(const std::vector<CString>& names, const std::vector<std::optional<CString>>& texts)
@@ -36,15 +32,15 @@ TEST(KeepOrder, TheOldPagesOrderThenTheNewArticles)
     const CString kTitle = "Глина помнит руки"_w1251;
     const Case cases[] = {
         {"reordered by hand: kept, the new article after them",
-         Entry("c.htm", "c.htm") + Entry("a.htm", kTitle.view()) + Entry("b.htm", "b.htm"),
+         PageEntry("c.htm", "c.htm") + PageEntry("a.htm", kTitle.view()) + PageEntry("b.htm", "b.htm"),
          {"c.htm", "a.htm", "b.htm", "d.htm"},
          {std::nullopt, kTitle, std::nullopt, std::nullopt}},
         {"an article that is gone drops out",
-         Entry("b.htm", "B") + Entry("gone.htm", "Ушла"_w1251.view()) + Entry("a.htm", "A"),
+         PageEntry("b.htm", "B") + PageEntry("gone.htm", "Ушла"_w1251.view()) + PageEntry("a.htm", "A"),
          {"b.htm", "a.htm", "c.htm", "d.htm"},
          {"B", "A", std::nullopt, std::nullopt}},
         {"two entries for one article: its first place, the last one's text",
-         Entry("d.htm", "first") + Entry("a.htm", "A") + Entry("d.htm", "second"),
+         PageEntry("d.htm", "first") + PageEntry("a.htm", "A") + PageEntry("d.htm", "second"),
          {"d.htm", "a.htm", "b.htm", "c.htm"},
          {"second", "A", std::nullopt, std::nullopt}},
         {"a page edited by hand, CR LF and all",
@@ -90,7 +86,7 @@ TEST(KeepOrder, TheCommand)
     const std::string folder = dir.path().string();
     for (const char* name : {"a.htm", "b.htm", "c.htm"})
         WriteBytes(dir / name, "");
-    const std::string reordered = "<html><ul>\n" + Entry("c.htm", "C") + Entry("a.htm", "a.htm") + "</ul></html>\n";
+    const std::string reordered = "<html><ul>\n" + PageEntry("c.htm", "C") + PageEntry("a.htm", "a.htm") + "</ul></html>\n";
     struct Case {
         const char* name;
         std::vector<std::string> args;

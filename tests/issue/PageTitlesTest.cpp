@@ -5,6 +5,7 @@
 #include "framework/CodePage.h"
 #include "issue/ContentsPage.h"
 #include "IssueTestSupport.h"
+#include "tests/support/ExpectedPage.h"
 
 namespace {
 
@@ -39,10 +40,6 @@ protected:
             << AfxFormatMessage(failure, AfxLanguage::English).str();
         return ReadBytes(m_dir / "index.htm");
     }
-    static std::string Entry(std::string_view target, std::string_view text)
-    {
-        return "<li><a href=\"" + std::string(target) + "\">" + std::string(text) + "</a></li>\n";
-    }
     static void Replace(std::string& page, const std::string& from, const std::string& to)
     {
         const std::size_t at = page.find(from);
@@ -58,9 +55,9 @@ TEST_F(ApplyTitlesTest, GivesUncorrectedEntriesTheirTitleAndLeavesCorrectedOnes)
     const CString kSport = "Новости спорта"_w1251;
     const CString kMine = "Мой заголовок"_w1251;
     std::string page = Page({"a.htm", "a.htm.bak", "b.htm", "c.htm", "d.htm"});
-    Replace(page, Entry("b.htm", "b.htm"), Entry("b.htm", kMine.view()));
+    Replace(page, PageEntry("b.htm", "b.htm"), PageEntry("b.htm", kMine.view()));
     // A second entry for d.htm, with a tag inside its line.
-    Replace(page, Entry("d.htm", "d.htm"), Entry("d.htm", "d.htm") + "<li><b><a href=\"d.htm\">d.htm</a></b></li>\n");
+    Replace(page, PageEntry("d.htm", "d.htm"), PageEntry("d.htm", "d.htm") + "<li><b><a href=\"d.htm\">d.htm</a></b></li>\n");
     WriteBytes(m_dir / "index.htm", page);
 
     const std::vector<issue::ArticleTitleEntry> titles = {
@@ -95,11 +92,11 @@ TEST_F(ApplyTitlesTest, GivesUncorrectedEntriesTheirTitleAndLeavesCorrectedOnes)
         ASSERT_EQ(dry.changes.size(), result.changes.size());
 
         std::string expected = page;
-        Replace(expected, Entry("a.htm", "a.htm"), Entry("a.htm", kSport.view()));
-        Replace(expected, Entry("d.htm", "d.htm"), Entry("d.htm", "D &amp; E"));
+        Replace(expected, PageEntry("a.htm", "a.htm"), PageEntry("a.htm", kSport.view()));
+        Replace(expected, PageEntry("d.htm", "d.htm"), PageEntry("d.htm", "D &amp; E"));
         Replace(expected, "<b><a href=\"d.htm\">d.htm</a>", "<b><a href=\"d.htm\">D &amp; E</a>");
         if (c.bForce) {
-            Replace(expected, Entry("b.htm", kMine.view()), Entry("b.htm", "Другое"_w1251.view()));
+            Replace(expected, PageEntry("b.htm", kMine.view()), PageEntry("b.htm", "Другое"_w1251.view()));
             EXPECT_EQ(result.changes[1].strOld, kMine);
         }
         // The key is closed by its double quote: a.htm.bak keeps its text.

@@ -1,7 +1,9 @@
 #include "framework/SafeFile.h"
 
+#include <csignal>
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 

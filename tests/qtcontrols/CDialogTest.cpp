@@ -19,7 +19,7 @@
 #include "QtTestSupport.h"
 #include "framework/qt/ResourceImages.h"
 #include "TestResources.h"
-#include "tests/framework/TestSupport.h"
+#include "tests/support/PrintTo.h"
 
 namespace {
 

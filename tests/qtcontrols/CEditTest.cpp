@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "QtTestSupport.h"
-#include "tests/framework/TestSupport.h"
+#include "tests/support/PrintTo.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "framework/qt/TextView.h"
 #include "tests/support/ModalHelpers.h"
 #include "QtTestSupport.h"
-#include "tests/framework/TestSupport.h"
+#include "tests/support/PrintTo.h"
 
 namespace {
 

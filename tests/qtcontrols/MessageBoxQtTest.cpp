@@ -11,7 +11,7 @@
 #include "framework/qt/CWinApp.h"
 #include "framework/qt/QtText.h"
 #include "framework/ResourceTables.h"
-#include "tests/framework/TestSupport.h"
+#include "tests/support/PrintTo.h"
 
 namespace {
 

@@ -15,7 +15,9 @@
 
 #include "framework/MessageBox.h"
 #include "QtTestSupport.h"
-#include "tests/framework/TestSupport.h"
+#include "tests/support/Files.h"
+#include "tests/support/PrintTo.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -138,12 +140,12 @@ TEST_F(ShellTest, HelpIsLookedForBesideTheProgramInTheInstalledTreeThenInTheCurr
     AfxHtmlHelp(name.toUtf8().constData());
     EXPECT_TRUE(m_help.empty());  // missing: nothing shown, nothing said
 
-    TempDir::WriteFileBytes(inCurrent.toStdString(), "help");
+    WriteBytes(inCurrent.toStdString(), "help");
     AfxHtmlHelp(name.toUtf8().constData());
     EXPECT_EQ(m_help, std::vector<QString>{inCurrent});
 
     m_help.clear();
-    TempDir::WriteFileBytes(beside.toStdString(), "help");
+    WriteBytes(beside.toStdString(), "help");
     AfxHtmlHelp(name.toUtf8().constData());
     QFile::remove(beside);
     EXPECT_EQ(m_help, std::vector<QString>{beside});
@@ -154,7 +156,7 @@ TEST_F(ShellTest, HelpIsLookedForBesideTheProgramInTheInstalledTreeThenInTheCurr
     const bool bMadeShare = !QDir(shareDir).exists();
     ASSERT_TRUE(QDir().mkpath(shareDir));
     const QString installed = QDir::cleanPath(shareDir + u'/' + name);
-    TempDir::WriteFileBytes(installed.toStdString(), "help");
+    WriteBytes(installed.toStdString(), "help");
     AfxHtmlHelp(name.toUtf8().constData());
     QFile::remove(installed);
     if (bMadeShare)
@@ -200,9 +202,9 @@ TEST_F(ShellTest, HelpIsTheCompiledGuideWithARegisteredViewerElseItsPagesInTheBr
         QFile::remove(compiled);
         QFile::remove(pages);
         if (row.bCompiled)
-            TempDir::WriteFileBytes(compiled.toStdString(), "ITSF");
+            WriteBytes(compiled.toStdString(), "ITSF");
         if (row.bPages)
-            TempDir::WriteFileBytes(pages.toStdString(), "<!DOCTYPE html>");
+            WriteBytes(pages.toStdString(), "<!DOCTYPE html>");
         m_bRegistered = row.bRegistered;
         m_help.clear();
         m_queried.clear();
@@ -220,7 +222,7 @@ TEST_F(ShellTest, TheRealQueryAsksXdgMimeAndTakesAnAnswerAsRegistered)
     // A stand-in xdg-mime first on PATH: it answers for one type only.
     TempDir dir;
     const std::string script = (dir.path() / "xdg-mime").string();
-    TempDir::WriteFileBytes(script,
+    WriteBytes(script,
                             "#!/bin/sh\n"
                             "[ \"$1 $2 $3\" = \"query default application/vnd.ms-htmlhelp\" ] && echo viewer.desktop\n"
                             "exit 0\n");

@@ -2,21 +2,21 @@
 // A file's bytes and its modification time, to see that nothing wrote it (a rewrite with
 // the same bytes still shows).
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
+
+#include "tests/support/Files.h"
 
 struct FileState {
     std::string bytes;
     long long mtimeSec = -1;
     long long mtimeNsec = -1;
 
-    static FileState Of(const std::string& path)
+    static FileState Of(const std::filesystem::path& path)
     {
         FileState state;
-        std::ifstream in(path, std::ios::binary);
-        state.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        state.bytes = ReadBytes(path);
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
             state.mtimeSec = st.st_mtim.tv_sec;

@@ -1,9 +1,6 @@
-#include "TestSupport.h"
+#include "tests/document/DocumentTestSupport.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "document/CKorvalentDoc.h"
@@ -12,54 +9,6 @@
 #include "framework/StringArray.h"
 
 namespace docsupport {
-
-TempDir::TempDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/korvalent-doctest-XXXXXX";
-    if (!::mkdtemp(templ.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    m_path = templ;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    // Folders made unreadable by a test must not stay behind.
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(m_path, ec);
-}
-
-std::filesystem::path TempDir::Write(const std::string& name, std::string_view bytes) const
-{
-    const std::filesystem::path path = m_path / name;
-    WriteFile(path, bytes);
-    return path;
-}
-
-void WriteFile(const std::filesystem::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-CString ProgramPath(const std::filesystem::path& path)
-{
-    const std::optional<CString> converted = codepage::FromUtf8(path.string());
-    if (!converted)
-        throw std::runtime_error("no Windows-1251 form: " + path.string());
-    return *converted;
-}
 
 std::filesystem::path TempFilePath()
 {
