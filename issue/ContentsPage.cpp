@@ -75,6 +75,11 @@ CString ContentsHref(const CString& strFolder, const CString& strName)
     return CString(href);
 }
 
+CString ContentsLinkText(const CString& strName)
+{
+    return strName;
+}
+
 std::vector<std::optional<CString>> ReadLinkTexts(const CString& strPagePath, std::span<const CString> hrefs,
                                                   std::optional<AfxReason>& rUnreadable)
 {
@@ -167,7 +172,7 @@ BOOL WritePage(const CString& strPagePath, std::span<const CString> names, std::
                 if (names[i] == kContentsPageName)
                     continue;
                 const bool bTitled = i < titles.size() && titles[i].has_value();
-                WriteContentsEntry(ar, hrefs[i], bTitled ? *titles[i] : names[i]);
+                WriteContentsEntry(ar, hrefs[i], bTitled ? *titles[i] : ContentsLinkText(names[i]));
             }
             WriteContentsClosing(ar);
         },

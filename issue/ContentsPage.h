@@ -26,6 +26,10 @@ void WriteContentsClosing(CArchive& ar);
 // on disk. Every href of the page is written through this function. strFolder is the
 // folder's program path.
 [[nodiscard]] CString ContentsHref(const CString& strFolder, const CString& strName);
+// The link text of an entry that has no title of its own: the name. Every such link text of
+// the page is written through this function, and an entry whose link text is still this
+// was never corrected.
+[[nodiscard]] CString ContentsLinkText(const CString& strName);
 
 // The link texts that the page at strPagePath gives the hrefs: for each href, the link text
 // of the page's last entry line (the correction's matching rule) that holds the href closed

@@ -131,7 +131,7 @@ IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> n
                     ++entries[i];
                 // The link text is the first link's, the article whose key stands first.
                 const CString strText = strLine.Mid(entry->d + 1, entry->e - entry->d - 1);
-                if (strText == articles[ofLine.front()])
+                if (strText == ContentsLinkText(articles[ofLine.front()]))
                     untitled[ofLine.front()] = true;
             }
         } catch (const CFileException& e) {

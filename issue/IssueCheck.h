@@ -23,7 +23,8 @@ struct IssueFindings {
     std::vector<CString> unlinked;
     // Articles that more than one entry line holds the key of.
     std::vector<RepeatedArticle> repeated;
-    // Articles with an entry line whose link text is still the article's name.
+    // Articles with an entry line whose link text is still the one the page writer gives
+    // the article's name (ContentsLinkText).
     std::vector<CString> untitled;
     // Articles with an entry whose file was modified after the page.
     std::vector<CString> changedAfterPage;

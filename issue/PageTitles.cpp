@@ -7,6 +7,7 @@
 #include "framework/CArchive.h"
 #include "framework/CodePage.h"
 #include "framework/SafeFile.h"
+#include "issue/ContentsPage.h"
 #include "issue/TitleCorrection.h"
 
 namespace issue {
@@ -113,7 +114,7 @@ ApplyTitlesResult ApplyTitles(const CString& strPagePath, std::span<const Articl
             if (const std::optional<EntryLine> entry = FindArticlesOfLine(strLine, keys, articles)) {
                 const ArticleTitleEntry& article = titles[articles.front()];
                 const CString strOld = strLine.Mid(entry->d + 1, entry->e - entry->d - 1);
-                if ((bForce || strOld == article.strName) && !(strOld == article.strTitle)) {
+                if ((bForce || strOld == ContentsLinkText(article.strName)) && !(strOld == article.strTitle)) {
                     RetitleEntryLine(strLine, *entry, article.strTitle);
                     result.changes.push_back({article.strName, strOld, article.strTitle});
                 }

@@ -62,7 +62,8 @@ struct ApplyTitlesResult {
 // Reads the page at strPagePath whole. A line is the entry of the article whose key (a
 // double quote, its href and a double quote) it holds, by the correction's matching rule;
 // where a line holds the keys of several articles, the key that stands first counts. Each
-// entry line whose link text is its article's name (any link text with bForce) and differs
+// entry line whose link text is still its article's name as the page writer gives it
+// (ContentsLinkText; any link text with bForce) and differs
 // from the title gets the title, as the correction gives it. With bWrite and at least one
 // change the page is written safely, every line ended by one LF; otherwise nothing is written.
 [[nodiscard]] ApplyTitlesResult ApplyTitles(const CString& strPagePath, std::span<const ArticleTitleEntry> titles,
