@@ -82,16 +82,39 @@ std::size_t FindCommentEnd(std::string_view line, const LineMarks& marks, std::s
     return npos;
 }
 
-// The steps for the usual line, outside a comment, whose every "<" begins a plain tag (none is
-// "<=", "<!--" or a style opener), or that has none; nothing otherwise. For such a line the
-// steps come to this: each tag from its "<" to the next ">" goes (2d), and with it the text
-// kept so far up to its last ">" (2d with gt before lt, taken again until the kept text holds
-// none), or the rest of the line when no ">" follows; after the last tag the rest stays, but
-// only after its first ">" if it has one (3a), and an untagged line of a style block goes
+// The steps for the usual line, outside a comment, in which no "<" is "<=" or a style opener;
+// nothing for any other line, and for the rare turns below that the general steps take. For
+// such a line the steps come to this: each tag from its "<" to the next ">" goes (2d), and
+// with it the text kept so far up to its last ">" (2d with gt before lt, taken again until
+// the kept text holds none), or the rest of the line when no ">" follows; a tag with a "<!--"
+// at or after its "<" goes up to the first "-->" and through its ">" (2c, 2d), or, with no
+// "-->", the rest of the line goes and a comment begins; after the last tag the rest stays,
+// but only after its first ">" if it has one (3a), and an untagged line of a style block goes
 // (3c). The same bytes as the general steps, in one walk over the line's marks.
 std::optional<KeptText> FilterPlainTags(std::string_view raw, const LineMarks& marks, FilterState& state,
                                         std::string& rBuf)
 {
+    std::size_t lastComment = npos;  // where the last "<!--" begins
+    const bool bPlain = marks.ForEach(Mark::Lt, [&](std::size_t at) {
+        if (at + 1 >= raw.size())
+            return true;
+        switch (raw[at + 1]) {
+        case '=':
+            return false;
+        case '!':
+            if (raw.substr(at).starts_with("<!--"))
+                lastComment = at;
+            return true;
+        case 'S':
+        case 's':
+            return !IsOpener(raw.substr(at));
+        default:
+            return true;
+        }
+    });
+    if (!bPlain)
+        return std::nullopt;
+
     // The kept text: raw[keptBegin, keptEnd), or the buffer when bOwn. After each tag it
     // holds no ">".
     bool bOwn = false;
@@ -121,40 +144,64 @@ std::optional<KeptText> FilterPlainTags(std::string_view raw, const LineMarks& m
 
     const bool bWasInStyle = state.bInStyle;
     std::size_t p = 0;             // the search position, in the read line
-    bool bInTag = false;           // between a tag's "<" and its ">"
+    bool bInTag = false;           // between a tag's "<" and the ">" that ends it
+    std::size_t tagEnd = 0;        // the first ">" that may end the tag stands here or later
     std::size_t firstGt = npos;    // the first and the last ">" at or after p, outside a tag
     std::size_t lastGt = npos;
-    const bool bPlain = marks.ForEachTagByte([&](std::size_t at, bool bLt) {
-        if (bLt) {
-            if ((at + 1 < raw.size() && raw[at + 1] == '=') || IsOpener(raw.substr(at)))
-                return false;
-            if (bInTag)
-                return true;
-            // 2b, 2d: a tag. The kept text up to its last ">" goes (gt before lt), then the
-            // tag up to its ">".
-            state.bInStyle = false;
-            if (lastGt != npos) {
-                bOwn = false;
-                keptBegin = keptEnd = lastGt + 1;
-                keep(lastGt + 1, at);
-            } else {
-                keep(p, at);
+    enum class Turn { None, General, CommentBegins };
+    Turn turn = Turn::None;
+    marks.ForEachTagByte([&](std::size_t at, bool bLt) {
+        if (bInTag) {
+            if (!bLt && at >= tagEnd) {
+                // 2e: on after the tag's ">".
+                p = at + 1;
+                bInTag = false;
+                firstGt = lastGt = npos;
             }
-            bInTag = true;
-        } else if (bInTag) {
-            // 2e: on after the tag's ">".
-            p = at + 1;
-            bInTag = false;
-            firstGt = lastGt = npos;
-        } else {
+            return true;
+        }
+        if (!bLt) {
             firstGt = firstGt == npos ? at : firstGt;
             lastGt = at;
+            return true;
         }
+        // 2b, 2c, 2d: a tag.
+        state.bInStyle = false;
+        tagEnd = at;
+        if (lastComment != npos && lastComment >= at) {
+            if (lastGt != npos) {
+                // The kept text holds a ">": the general steps take this turn.
+                turn = Turn::General;
+                return false;
+            }
+            const std::size_t close = FindCommentEnd(raw, marks, at);
+            if (close == npos) {
+                keep(p, at);
+                turn = Turn::CommentBegins;
+                return false;
+            }
+            tagEnd = close + 2;
+        }
+        // The kept text up to its last ">" goes (gt before lt), then the tag.
+        if (lastGt != npos) {
+            bOwn = false;
+            keptBegin = keptEnd = lastGt + 1;
+            keep(lastGt + 1, at);
+        } else {
+            keep(p, at);
+        }
+        bInTag = true;
         return true;
     });
-    if (!bPlain) {
+    switch (turn) {
+    case Turn::General:
         state.bInStyle = bWasInStyle;
         return std::nullopt;
+    case Turn::CommentBegins:
+        state.bInComment = true;
+        return KeptText{bOwn, keptBegin, keptEnd};  // 2c: no "-->": cut at lt
+    case Turn::None:
+        break;
     }
     if (bInTag)
         return KeptText{bOwn, keptBegin, keptEnd};  // 2d: no ">" after the tag: cut at lt
@@ -384,6 +431,7 @@ void DecodeEntities(std::string_view text, std::string& rOut)
     // those replacements make no new occurrence. The one pass thus finds what the passes one
     // after the other would find, except an "&quot;" that the removal of an "&nbsp;" joins
     // together, as in "&qu&nbsp;ot;": a second pass below takes those.
+    constexpr std::string_view kQuot = "&quot;";
     bool bJoined = false;
     std::size_t copied = 0;
     for (std::size_t amp = text.find('&'); amp != npos; amp = text.find('&', amp + 1)) {
@@ -398,7 +446,6 @@ void DecodeEntities(std::string_view text, std::string& rOut)
             replacement = '>';
         } else if (rest.starts_with("&nbsp;")) {
             nLength = 6;
-            bJoined = true;
         } else if (rest.starts_with("&quot;")) {
             nLength = 6;
             replacement = '"';
@@ -406,8 +453,15 @@ void DecodeEntities(std::string_view text, std::string& rOut)
             continue;
         }
         rOut.append(text.substr(copied, amp - copied));
-        if (replacement != '\0')
+        if (replacement != '\0') {
             rOut += replacement;
+        } else if (!bJoined) {
+            // A removal can join an "&quot;" only where the text before it ends in the start
+            // of one, from its "&" on.
+            const std::size_t last = rOut.rfind('&');
+            bJoined = last != npos && rOut.size() - last < kQuot.size() &&
+                      kQuot.starts_with(std::string_view(rOut).substr(last));
+        }
         copied = amp + nLength;
         amp = copied - 1;
     }
@@ -417,7 +471,6 @@ void DecodeEntities(std::string_view text, std::string& rOut)
 
     // "&quot;" over what the removals joined, in place: the text only gets shorter, so every
     // byte is read before anything is written over it.
-    constexpr std::string_view kQuot = "&quot;";
     std::size_t hit = rOut.find(kQuot);
     if (hit == npos)
         return;

@@ -125,6 +125,26 @@ public:
         return at >= m_begin ? at - m_begin : npos;
     }
 
+    // Calls visit(pos) for every byte of the kind in the line in their order; stops, answering
+    // false, when visit answers false.
+    template <class Visit>
+    bool ForEach(Mark m, Visit&& visit) const
+    {
+        if (m_size == 0)
+            return true;
+        const std::size_t wFirst = m_begin / 64;
+        const std::size_t wLast = (m_begin + m_size - 1) / 64;
+        for (std::size_t w = wFirst; w <= wLast; ++w) {
+            std::uint64_t bits = Word(w, m) & KeepMask(w, wFirst, wLast);
+            while (bits != 0) {
+                if (!visit(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)) - m_begin))
+                    return false;
+                bits &= bits - 1;
+            }
+        }
+        return true;
+    }
+
     // Calls visit(pos, bLt) for every "<" (bLt) and ">" of the line in their order, one
     // look at each word for 64 bytes; stops, answering false, when visit answers false.
     template <class Visit>
@@ -135,11 +155,7 @@ public:
         const std::size_t wFirst = m_begin / 64;
         const std::size_t wLast = (m_begin + m_size - 1) / 64;
         for (std::size_t w = wFirst; w <= wLast; ++w) {
-            std::uint64_t keep = ~std::uint64_t{0};
-            if (w == wFirst)
-                keep &= ~std::uint64_t{0} << (m_begin % 64);
-            if (w == wLast && (m_begin + m_size) % 64 != 0)
-                keep &= ~(~std::uint64_t{0} << ((m_begin + m_size) % 64));
+            const std::uint64_t keep = KeepMask(w, wFirst, wLast);
             const std::uint64_t lt = Word(w, Mark::Lt) & keep;
             std::uint64_t both = (lt | Word(w, Mark::Gt)) & keep;
             while (both != 0) {
@@ -154,6 +170,17 @@ public:
     }
 
 private:
+    // The bits of word w that stand for bytes of the line.
+    [[nodiscard]] std::uint64_t KeepMask(std::size_t w, std::size_t wFirst, std::size_t wLast) const
+    {
+        std::uint64_t keep = ~std::uint64_t{0};
+        if (w == wFirst)
+            keep &= ~std::uint64_t{0} << (m_begin % 64);
+        if (w == wLast && (m_begin + m_size) % 64 != 0)
+            keep &= ~(~std::uint64_t{0} << ((m_begin + m_size) % 64));
+        return keep;
+    }
+
     [[nodiscard]] std::uint64_t Word(std::size_t w, Mark m) const
     {
         return m_pBlocks[w - m_firstBlock].bits[static_cast<int>(m)];

@@ -77,6 +77,31 @@ TEST(MarkupFilterTest, WorkedExamples)
     }
 }
 
+// The entities are decoded as four passes one after the other would decode them: an "&quot;"
+// that the removal of "&nbsp;" joins together is decoded too, and nothing else is.
+TEST(MarkupFilterTest, QuotesJoinedByARemovedNoBreakSpaceAreDecoded)
+{
+    struct Row {
+        const char* raw;
+        const char* stored;
+    };
+    const Row rows[] = {
+        {"&qu&nbsp;ot;", "\""},
+        {"&&nbsp;quot;", "\""},
+        {"&quot&nbsp;;", "\""},
+        {"a&q&nbsp;&nbsp;uot;b", "a\"b"},
+        {"&qx&nbsp;uot;", "&qxuot;"},
+        {"&amp;&nbsp;quot;", "&amp;quot;"},
+        {"&nbsp;&quot;&nbsp;", "\""},
+        {"&lt;&nbsp;quot;", "<quot;"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.raw);
+        EXPECT_EQ(RunStripMarkup(Lines({row.raw})), Lines({row.stored}));
+        EXPECT_EQ(ReferenceStripMarkup(Lines({row.raw})), Lines({row.stored}));
+    }
+}
+
 TEST(MarkupFilterTest, NulBytesStayInTheLine)
 {
     const std::vector<CString> raw = {CString(std::string_view("a\0b<i>c</i>", 11))};
