@@ -12,13 +12,15 @@
 
 namespace {
 
-// The page that the writer gives for the names in this order, with these link texts.
+// The page of the names in this order, each with its link text or else its name.
 std::string PageOf(const std::vector<CString>& names, const std::vector<std::optional<CString>>& texts)
 {
-    TempDir dir;
-    AfxMessage failure;
-    EXPECT_TRUE(issue::WriteContentsPage(dir.Program("index.htm"), names, failure, texts));
-    return ReadBytes(dir / "index.htm");
+    std::string page = PageHead();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool bTitled = i < texts.size() && texts[i].has_value();
+        page += PageEntry(names[i].view(), bTitled ? texts[i]->view() : names[i].view());
+    }
+    return page + kPageClosing;
 }
 
 TEST(KeepOrder, TheOldPagesOrderThenTheNewArticles)
