@@ -15,10 +15,12 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "framework/PrivateDir.h"
+#include "res/Version.h"
 
 namespace {
 
-constexpr std::string_view kVersion = "korvalent-cli 1.0.0.1\n";
+// The version block is the one place the version is written.
+const std::string kVersion = std::string("korvalent-cli ") + res::kVersionText + "\n";
 
 constexpr std::string_view kUsage =
     "Usage: korvalent-cli COMMAND [ARGS]\n"
@@ -93,7 +95,7 @@ int main(int argc, char** argv)
 
     CLI::App app("The jobs of Korvalent from a script.", "korvalent-cli");
     app.set_help_flag("-h,--help", "print this text and exit");
-    app.set_version_flag("--version", std::string(kVersion.substr(0, kVersion.size() - 1)), "print the version and exit");
+    app.set_version_flag("--version", kVersion.substr(0, kVersion.size() - 1), "print the version and exit");
     app.require_subcommand(1);
     app.get_formatter()->column_width(32);
 

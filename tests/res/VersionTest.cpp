@@ -1,5 +1,5 @@
-// The version block agrees with itself, with the build's project version and with the
-// desktop metadata that carries it.
+// The version block agrees with itself, with the build's project version, with the desktop
+// metadata that carries it and with what both programs print for --version.
 
 #include <fstream>
 #include <iterator>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "res/Version.h"
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -57,6 +58,22 @@ TEST(VersionTest, StringValues)
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.key);
         EXPECT_EQ(row.actual, row.expected);
+    }
+}
+
+TEST(VersionTest, BothProgramsPrintTheVersionOfTheVersionBlock)
+{
+    struct Row {
+        const char* program;
+        const char* name;
+    };
+    const Row rows[] = {{KORVALENT_WINDOW, "korvalent"}, {KORVALENT_CLI, "korvalent-cli"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProgramRun run = RunProgram(row.program, {"--version"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, std::string(row.name) + " " + res::kVersionText + "\n");
+        EXPECT_EQ(run.err, "");
     }
 }
 
