@@ -9,6 +9,8 @@ public:
     CKorvalentApp();
 
     BOOL InitInstance() override;
+    // Only calls the base; kept so that every way of opening an article (the command line,
+    // the left pane's double-click) passes through the program's own application class.
     CDocument* OpenDocumentFile(const CString& strFileName) override;
 
     DECLARE_MESSAGE_MAP()

@@ -14,6 +14,7 @@ public:
     CMainFrame();
     ~CMainFrame() override;
 
+    // Only calls the base; kept as the place where the window's style would change.
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     // The static splitter: the folder list at 100 pixels in column 0, the article text in
     // column 1.

@@ -10,6 +10,10 @@
 //   GenerateContents      the folder, "/" and "index.htm" (unchanged with no names)
 //   CorrectTitle          the folder, "/" and "index.htm"
 //   ViewAsHtml            unchanged
+//
+// The class derives from CTreeView, the view the two panes were laid out with, yet the tree
+// stays empty: the articles are a flat list of names, so the pane shows a list box that
+// covers the whole view (OnSize keeps it so) and reports the double-click, LBN_DBLCLK.
 
 #include <vector>
 
@@ -24,6 +28,7 @@ public:
     CLeftView();
     ~CLeftView() override;
 
+    // Only calls the base; kept as the place where the pane's window style would change.
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
     // Lists the articles of the folder that m_strPath names (the frame has just set it).

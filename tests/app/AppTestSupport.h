@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "AppFixture.h"
+#include "tests/app/AppFixture.h"
 #include "framework/PrivateDir.h"
 #include "issue/IssueFolder.h"
 #include "tests/support/FileState.h"

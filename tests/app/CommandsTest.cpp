@@ -3,7 +3,7 @@
 
 #include <QToolBar>
 
-#include "AppTestSupport.h"
+#include "tests/app/AppTestSupport.h"
 
 namespace {
 

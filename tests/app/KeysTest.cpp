@@ -1,7 +1,7 @@
 // The accelerator keys, pressed in the panes: the frame sees them before the focused
 // control, and only the keys of commands that something handles do anything.
 
-#include "AppTestSupport.h"
+#include "tests/app/AppTestSupport.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QMainWindow>
 
-#include "AppTestSupport.h"
+#include "tests/app/AppTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QPointer>
 
-#include "AppTestSupport.h"
+#include "tests/app/AppTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QClipboard>
 
-#include "ContentsFixture.h"
+#include "tests/appcontents/ContentsFixture.h"
 #include "tests/support/FileState.h"
 
 namespace contents_test {

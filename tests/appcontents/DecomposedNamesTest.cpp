@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-#include "ContentsFixture.h"
+#include "tests/appcontents/ContentsFixture.h"
 
 namespace contents_test {
 namespace {

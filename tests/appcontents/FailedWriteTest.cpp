@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ContentsFixture.h"
+#include "tests/appcontents/ContentsFixture.h"
 
 namespace contents_test {
 namespace {

@@ -1,7 +1,7 @@
 // The window and korvalent-cli write the same contents page for the same folder and the
 // same corrections.
 
-#include "ContentsFixture.h"
+#include "tests/appcontents/ContentsFixture.h"
 
 namespace contents_test {
 namespace {

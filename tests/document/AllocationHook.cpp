@@ -1,4 +1,4 @@
-#include "AllocationHook.h"
+#include "tests/document/AllocationHook.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "AllocationHook.h"
+#include "tests/document/AllocationHook.h"
 #include "framework/CFile.h"
 #include "framework/PrivateDir.h"
 #include "framework/StringArray.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "AllocationHook.h"
+#include "tests/document/AllocationHook.h"
 #include "document/CKorvalentDoc.h"
 #include "document/MarkupFilter.h"
 #include "document/MarkupScan.h"
-#include "ReferenceStripMarkup.h"
+#include "tests/document/ReferenceStripMarkup.h"
 #include "framework/StringArray.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/support/TempDir.h"

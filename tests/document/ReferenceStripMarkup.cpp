@@ -1,4 +1,4 @@
-#include "ReferenceStripMarkup.h"
+#include "tests/document/ReferenceStripMarkup.h"
 
 std::vector<CString> ReferenceStripMarkup(std::vector<CString> raw)
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/CodePage.h"
-#include "IssueTestSupport.h"
+#include "tests/issue/IssueTestSupport.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "IssueTestSupport.h"
+#include "tests/issue/IssueTestSupport.h"
 #include "tests/support/RunProgram.h"
 
 namespace {

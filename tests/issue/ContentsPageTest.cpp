@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/CodePage.h"
-#include "IssueTestSupport.h"
+#include "tests/issue/IssueTestSupport.h"
 #include "tests/support/EnglishText.h"
 #include "tests/support/ExpectedPage.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "framework/CodePage.h"
-#include "IssueTestSupport.h"
+#include "tests/issue/IssueTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <vector>
 
-#include "IssueTestSupport.h"
+#include "tests/issue/IssueTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "framework/CodePage.h"
 #include "issue/ContentsPage.h"
-#include "IssueTestSupport.h"
+#include "tests/issue/IssueTestSupport.h"
 #include "tests/support/ExpectedPage.h"
 #include "tests/support/RunProgram.h"
 

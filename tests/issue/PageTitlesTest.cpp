@@ -4,7 +4,7 @@
 
 #include "framework/CodePage.h"
 #include "issue/ContentsPage.h"
-#include "IssueTestSupport.h"
+#include "tests/issue/IssueTestSupport.h"
 #include "tests/support/ExpectedPage.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include "IssueTestSupport.h"
+#include "tests/issue/IssueTestSupport.h"
 #include "tests/support/EnglishText.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/CodePage.h"
-#include "IssueTestSupport.h"
+#include "tests/issue/IssueTestSupport.h"
 #include "tests/support/RunProgram.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "framework/qt/CEdit.h"
 #include "framework/qt/CWinApp.h"
 #include "tests/support/ModalHelpers.h"
-#include "QtTestSupport.h"
+#include "tests/qtcontrols/QtTestSupport.h"
 #include "framework/qt/ResourceImages.h"
-#include "TestResources.h"
+#include "tests/qtcontrols/TestResources.h"
 #include "tests/support/PrintTo.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QtTestSupport.h"
+#include "tests/qtcontrols/QtTestSupport.h"
 #include "tests/support/PrintTo.h"
 
 namespace {

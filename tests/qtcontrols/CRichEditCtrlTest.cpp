@@ -17,7 +17,7 @@
 #include "framework/qt/CMenu.h"
 #include "framework/qt/TextView.h"
 #include "tests/support/ModalHelpers.h"
-#include "QtTestSupport.h"
+#include "tests/qtcontrols/QtTestSupport.h"
 #include "tests/support/PrintTo.h"
 
 namespace {

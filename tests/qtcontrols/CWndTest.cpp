@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QtTestSupport.h"
+#include "tests/qtcontrols/QtTestSupport.h"
 #include "framework/qt/CWinApp.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ModalHelpers.h"
-#include "QtTestSupport.h"
+#include "tests/qtcontrols/QtTestSupport.h"
 #include "framework/qt/CWinApp.h"
 #include "framework/qt/QtText.h"
 #include "framework/ResourceTables.h"

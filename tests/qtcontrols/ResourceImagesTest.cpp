@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestResources.h"
+#include "tests/qtcontrols/TestResources.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/MessageBox.h"
-#include "QtTestSupport.h"
+#include "tests/qtcontrols/QtTestSupport.h"
 #include "tests/support/Files.h"
 #include "tests/support/PrintTo.h"
 #include "tests/support/TempDir.h"

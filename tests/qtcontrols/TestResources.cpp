@@ -1,4 +1,4 @@
-#include "TestResources.h"
+#include "tests/qtcontrols/TestResources.h"
 
 #include <string>
 #include <vector>

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QtTestSupport.h"
+#include "tests/qtcontrols/QtTestSupport.h"
 
 namespace {
 
