@@ -54,19 +54,34 @@ until_ok() {
 }
 
 one_window() {
-    local program=$1 folder=$2 bytes=$3 pid window dialog opened ends
+    local program=$1 folder=$2 bytes=$3 pid window dialog opened ends i
     HOME=$work/home "$program" >"$work/program.log" 2>&1 &
     pid=$!
     pids+=("$pid")
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name ' - Korvalent$' | head -n 1)
+    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name ' - Korvalent$' | head -n 1 || true)
+    if [ -z "$window" ]; then
+        echo "  $program: no window appeared"
+        return
+    fi
     xdotool windowsize "$window" 1000 800 windowactivate --sync "$window" 2>/dev/null || true
     sleep 0.3
     xdotool key --window "$window" ctrl+o
-    dialog=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '.' | grep -v "^$window\$" | head -n 1)
+    # The folder dialog: the program's other visible window.
+    dialog=
+    for ((i = 0; i < 600; i++)); do
+        dialog=$(xdotool search --onlyvisible --pid "$pid" --name '.' 2>/dev/null | grep -vx "$window" | head -n 1 || true)
+        [ -n "$dialog" ] && break
+        sleep 0.05
+    done
+    if [ -z "$dialog" ]; then
+        echo "  $program: no folder dialog appeared"
+        kill "$pid" 2>/dev/null || true
+        return
+    fi
     sleep 0.3
     xdotool type --delay 2 "$folder"
     xdotool key Return
-    until_ok bash -c "! xdotool search --onlyvisible --pid $pid --name '.' | grep -qx '$dialog'"
+    until_ok bash -c "! xdotool search --onlyvisible --pid $pid --name '.' | grep -qx '$dialog'" || true
     sleep 0.5
     if opened=$("$watch" open "$window" "$pid"); then
         read -r ms rss hwm <<<"$opened"
