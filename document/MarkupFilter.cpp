@@ -345,7 +345,8 @@ void ArticleFilter::Refill()
         // A line longer than the buffer: twice the room (the first time, the buffer's size).
         const std::size_t nCapacity = m_nCapacity == 0 ? kReadBlock : 2 * m_nCapacity;
         std::unique_ptr<char[]> pData(new char[nCapacity]);
-        std::memcpy(pData.get(), m_pData.get() + m_pos, nTail);
+        if (nTail > 0)  // the first buffer has none, and no old block to copy from
+            std::memcpy(pData.get(), m_pData.get() + m_pos, nTail);
         m_pData = std::move(pData);
         m_nCapacity = nCapacity;
     } else if (m_pos > 0) {
