@@ -31,10 +31,11 @@ fi
 export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-# Waits for the program to end; its exit status, or 124 when it goes on.
+# Waits for the program to end; its exit status, or 124 when it goes on. The limit only ends
+# a hang: a sanitized build under a full test run may take seconds to exit.
 wait_for_exit() {
     local pid=$1
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid"
             return $?
