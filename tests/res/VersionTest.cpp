@@ -1,13 +1,13 @@
 // The version block agrees with itself, with the build's project version, with the desktop
 // metadata that carries it and with what both programs print for --version.
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "res/Version.h"
+#include "tests/support/Files.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -25,9 +25,9 @@ std::string Joined(const std::array<WORD, 4>& parts, const char* separator)
 
 std::string ReadSourceFile(const char* name)
 {
-    std::ifstream in(std::string(RES_SOURCE_DIR) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::filesystem::path path = std::filesystem::path(RES_SOURCE_DIR) / name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << name;
+    return ReadBytes(path);
 }
 
 TEST(VersionTest, AllFormsSayTheSameVersion)
