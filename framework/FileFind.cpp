@@ -136,6 +136,7 @@ FileFindResult AfxFindFiles(const CString& strPattern)
     struct Found {
         CString name;
         std::string key;
+        std::string native;  // the name on disk
     };
     std::vector<Found> found;
     FileFindResult result;
@@ -155,7 +156,7 @@ FileFindResult AfxFindFiles(const CString& strPattern)
         if (std::optional<CString> name = codepage::FromUtf8(native)) {
             const std::u16string upper = UpperCaseOf(name->view());
             if (Matches(pattern, upper))
-                found.push_back({std::move(*name), SortKey(upper)});
+                found.push_back({std::move(*name), SortKey(upper), std::string(native)});
         } else if (Matches(pattern, UpperCaseOfUtf8(native))) {
             ++result.nUnmappable;
         }
@@ -164,10 +165,25 @@ FileFindResult AfxFindFiles(const CString& strPattern)
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         if (const int c = a.key.compare(b.key); c != 0)
             return c < 0;
-        return a.name.str() < b.name.str();  // bytes compare unsigned
+        if (a.name.str() != b.name.str())
+            return a.name.str() < b.name.str();  // bytes compare unsigned
+        // A name and its twin written decomposed on disk: the one written as it is listed
+        // first, then by the bytes on disk.
+        const bool aComposed = a.native == codepage::ToUtf8(a.name);
+        const bool bComposed = b.native == codepage::ToUtf8(b.name);
+        if (aComposed != bComposed)
+            return aComposed;
+        return a.native < b.native;
     });
     result.names.reserve(found.size());
-    for (Found& f : found)
+    for (Found& f : found) {
+        // The twin is counted with the names that are not listed: the program opens the name
+        // that it lists, which is the first of them.
+        if (!result.names.empty() && result.names.back() == f.name) {
+            ++result.nUnmappable;
+            continue;
+        }
         result.names.push_back(std::move(f.name));
+    }
     return result;
 }

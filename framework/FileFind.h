@@ -12,7 +12,9 @@
 // that form by their bytes.
 //
 // A matching name without a Windows-1251 form (after composing a letter written with a
-// combining mark) cannot be held by the program: it is left out and counted.
+// combining mark) cannot be held by the program: it is left out and counted. So is a name
+// whose composed form is another name of the folder (й.htm beside и and a breve .htm): the
+// composed one is listed, its twin counted.
 
 #include <vector>
 
@@ -21,7 +23,8 @@
 
 struct FileFindResult {
     std::vector<CString> names;  // the matching names, in order
-    int nUnmappable = 0;         // matching names left out for want of a Windows-1251 form
+    int nUnmappable = 0;         // matching names left out: no Windows-1251 form, or the twin
+                                 // of a listed name written with decomposed letters on disk
     bool bFolderRead = true;     // false when the folder could not be read: then no names
     AfxReason reason;            // the system's reason when the folder could not be read
 };

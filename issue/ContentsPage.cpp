@@ -49,35 +49,100 @@ void WriteContentsClosing(CArchive& ar)
     ar.WriteString("</ul>\n</html>\n");
 }
 
+namespace {
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A piece of an href: a byte of the name, or a numeric character reference that stands for a
+// combining mark (written as it is).
+struct HrefPiece {
+    char byte = 0;
+    std::string reference;
+};
+
+// The pieces as the href holds them. A byte that would end the attribute (a double quote),
+// put a tag into the page ("<", ">"), start a fragment or a query ("#", "?"), or read as an
+// escape ("%" before two hexadecimal digits) is percent-encoded, and so is a control byte;
+// every other byte stays as it is.
+CString EncodeHref(const std::vector<HrefPiece>& pieces)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto isByte = [&pieces](std::size_t i) { return i < pieces.size() && pieces[i].reference.empty(); };
+    std::string href;
+    href.reserve(pieces.size() + 8);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (!pieces[i].reference.empty()) {
+            href += pieces[i].reference;
+            continue;
+        }
+        const char c = pieces[i].byte;
+        const auto u = static_cast<unsigned char>(c);
+        const bool bEscape = c == '%' && isByte(i + 1) && isByte(i + 2) && IsHexDigit(pieces[i + 1].byte) &&
+                             IsHexDigit(pieces[i + 2].byte);
+        if (u < 0x20 || c == '"' || c == '<' || c == '>' || c == '#' || c == '?' || bEscape) {
+            href += '%';
+            href += kHex[u >> 4];
+            href += kHex[u & 0x0F];
+        } else {
+            href += c;
+        }
+    }
+    return CString(href);
+}
+
+std::vector<HrefPiece> BytesOf(const CString& strName)
+{
+    std::vector<HrefPiece> pieces;
+    pieces.reserve(static_cast<std::size_t>(strName.GetLength()));
+    for (const char c : strName.view())
+        pieces.push_back({c, {}});
+    return pieces;
+}
+
+}  // namespace
+
 CString ContentsHref(const CString& strFolder, const CString& strName)
 {
     const std::string utf8 = codepage::ToUtf8(strName);
     // Only a name with a letter that has a decomposed form can be written otherwise on disk.
     if (codepage::Decompose(utf8) == utf8)
-        return strName;
+        return EncodeHref(BytesOf(strName));
     const bool bSeparated = !strFolder.IsEmpty() && strFolder[strFolder.GetLength() - 1] == kPathSeparator;
     const std::string native = AfxNativePath(bSeparated ? strFolder + strName : strFolder + kPathSeparator + strName);
     const std::string_view onDisk = std::string_view(native).substr(native.rfind('/') + 1);
     if (onDisk == utf8)
-        return strName;
+        return EncodeHref(BytesOf(strName));
     // The letters as their bytes, and the combining marks, which have none, as references.
-    std::string href;
+    std::vector<HrefPiece> pieces;
     std::size_t pos = 0;
     while (pos < onDisk.size()) {
         const std::optional<char32_t> cp = codepage::DecodeUtf8(onDisk, pos);
         if (!cp)
-            return strName;
+            return EncodeHref(BytesOf(strName));
         if (const std::optional<unsigned char> byte = codepage::FromUnicode(*cp))
-            href += static_cast<char>(*byte);
+            pieces.push_back({static_cast<char>(*byte), {}});
         else
-            href += "&#" + std::to_string(static_cast<unsigned long>(*cp)) + ";";
+            pieces.push_back({0, "&#" + std::to_string(static_cast<unsigned long>(*cp)) + ";"});
     }
-    return CString(href);
+    return EncodeHref(pieces);
 }
 
 CString ContentsLinkText(const CString& strName)
 {
-    return strName;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(strName.GetLength()));
+    for (const char c : strName.view()) {
+        if (c == '<')
+            text += "&lt;";
+        else if (c == '>')
+            text += "&gt;";
+        else
+            text += c;
+    }
+    return CString(text);
 }
 
 std::vector<std::optional<CString>> ReadLinkTexts(const CString& strPagePath, std::span<const CString> hrefs,

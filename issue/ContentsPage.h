@@ -1,6 +1,7 @@
 #pragma once
 // The contents page "index.htm": a fixed head, one link entry per article, a closing. LF line
-// ends, Windows-1251, names written as they are (no escaping). The window's left pane and
+// ends, Windows-1251, names written as they are except for the few bytes that would break the
+// page or its link (ContentsHref, ContentsLinkText). The window's left pane and
 // korvalent-cli write it through these functions only, so both give the same bytes.
 
 #include <optional>
@@ -23,12 +24,16 @@ void WriteContentsClosing(CArchive& ar);
 // The href of an article's entry: the name as the table holds it, except that a letter
 // written on disk as a letter and a combining mark (й as и and a breve) is written so, the
 // mark as a numeric character reference ("и&#774;"), so that a browser reaches the bytes
-// on disk. Every href of the page is written through this function. strFolder is the
-// folder's program path.
+// on disk; and that the bytes that would break the link are percent-encoded ("%" and two
+// upper-case hexadecimal digits): the double quote, "<", ">", "#", "?", the bytes below 0x20
+// and "%" before two hexadecimal digits ("Issue #5.htm" gives "Issue %235.htm"). Every other
+// byte stays as it is. Every href of the page, and the correction's key, is written through
+// this function. strFolder is the folder's program path.
 [[nodiscard]] CString ContentsHref(const CString& strFolder, const CString& strName);
-// The link text of an entry that has no title of its own: the name. Every such link text of
-// the page is written through this function, and an entry whose link text is still this
-// was never corrected.
+// The link text of an entry that has no title of its own: the name, with "<" and ">" written
+// as &lt; and &gt; so that it cannot put a tag into the page. Every such link text of the
+// page is written through this function, and an entry whose link text is still this was
+// never corrected.
 [[nodiscard]] CString ContentsLinkText(const CString& strName);
 
 // The link texts that the page at strPagePath gives the hrefs: for each href, the link text

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/CodePage.h"
+#include "issue/TitleCorrection.h"
 #include "tests/issue/IssueTestSupport.h"
 #include "tests/support/EnglishText.h"
 #include "tests/support/ExpectedPage.h"
@@ -41,8 +42,9 @@ TEST(ContentsPage, WhichNamesAreListedAndHowTheyAreWritten)
         {"the page of an earlier run comes first", {"index.htm", "a.htm"}, PageEntry("a.htm")},
         {"the page alone gives an empty list", {"index.htm"}, ""},
         {"other letter case is an article", {"Index.htm", "INDEX.HTM"}, PageEntry("Index.htm") + PageEntry("INDEX.HTM")},
-        {"markup characters are not escaped", {"A&B.htm", "a<b>.htm", "say \"hi\".htm"},
-         PageEntry("A&B.htm") + PageEntry("a<b>.htm") + PageEntry("say \"hi\".htm")},
+        {"& stays; <, > and a double quote get their safe form", {"A&B.htm", "a<b>.htm", "say \"hi\".htm"},
+         PageEntry("A&B.htm") + PageEntry("a%3Cb%3E.htm", "a&lt;b&gt;.htm") +
+             PageEntry("say %22hi%22.htm", "say \"hi\".htm")},
         {"spaces and Cyrillic letters are not encoded", {"two words.htm", kCyrillic},
          PageEntry("two words.htm") + PageEntry(kCyrillic)},
     };
@@ -168,8 +170,8 @@ TEST(GenerateContents, MadeAgainThePageKeepsTheCorrectedLinkTexts)
         {"a hand-edited line: the text after the line's first href, a name in quotes anywhere",
          PageHead() + "<li><a href=\"b.htm\">B</a> and <a href=\"a.htm\">A</a></li>\n" + kPageClosing, {"a.htm", "b.htm"},
          Linked("a.htm", "B") + Linked("b.htm", "B")},
-        {"a name with double quotes of its own", PageHead() + Linked("say \"hi\".htm", "Hello") + kPageClosing,
-         {"say \"hi\".htm"}, Linked("say \"hi\".htm", "Hello")},
+        {"a name with double quotes of its own", PageHead() + Linked("say %22hi%22.htm", "Hello") + kPageClosing,
+         {"say \"hi\".htm"}, Linked("say %22hi%22.htm", "Hello")},
         {"HREF in capitals is no entry", PageHead() + "<li><a HREF=\"a.htm\">Alpha</a></li>\n" + kPageClosing, {"a.htm"},
          PageEntry("a.htm")},
         {"a title is carried byte for byte, markup and all", PageHead() + Linked("a.htm", "A &amp; B's \"x\"") + kPageClosing,
@@ -258,6 +260,9 @@ TEST(ContentsHref, ANameWrittenDecomposedOnDiskGetsItsMarksAsReferences)
         {"only the decomposed letter of two", "ёжи\u0306.htm", "ёжй.htm", "ёжи&#774;.htm"},
         {"ё decomposed", "е\u0308ж.htm", "ёж.htm", "е&#776;ж.htm"},
         {"a name not on disk is written as listed", "", "Чай.htm", "Чай.htm"},
+        {"a \"#\" before a decomposed letter is encoded, the reference is not", "#и\u0306.htm", "#й.htm",
+         "%23и&#774;.htm"},
+        {"a \"%\" before a letter and a reference stays", "%Fи\u0306.htm", "%Fй.htm", "%Fи&#774;.htm"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -266,6 +271,76 @@ TEST(ContentsHref, ANameWrittenDecomposedOnDiskGetsItsMarksAsReferences)
             WriteBytes(dir / row.onDisk, "x");
         const CString href = issue::ContentsHref(dir.Program(), *codepage::FromUtf8(row.listed));
         EXPECT_EQ(codepage::ToUtf8(href), row.href);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Names that Linux allows and that would break the page or its link get the standard safe
+// form for exactly those bytes; every other name keeps its bytes.
+TEST(ContentsHref, BytesThatWouldBreakTheLinkArePercentEncoded)
+{
+    struct Row {
+        const char* name;
+        std::string listed;  // UTF-8
+        std::string href;    // UTF-8 of the Windows-1251 bytes
+        std::string text;    // the link text, the same way
+    };
+    const Row rows[] = {
+        {"a double quote would end the href", "a\"b.htm", "a%22b.htm", "a\"b.htm"},
+        {"a tag", "<b>x.htm", "%3Cb%3Ex.htm", "&lt;b&gt;x.htm"},
+        {"a fragment", "Issue #5.htm", "Issue %235.htm", "Issue #5.htm"},
+        {"a query", "a?.htm", "a%3F.htm", "a?.htm"},
+        {"tab, CR and LF", "a\tb\rc\nd.htm", "a%09b%0Dc%0Ad.htm", "a\tb\rc\nd.htm"},
+        {"the first and last control bytes", std::string("\x01\x1F.htm"), "%01%1F.htm", std::string("\x01\x1F.htm")},
+        {"% before two hexadecimal digits would be read as an escape", "a%41.htm", "a%2541.htm", "a%41.htm"},
+        {"% before lower-case hexadecimal digits", "a%e9.htm", "a%25e9.htm", "a%e9.htm"},
+        {"% before anything else stays", "50%.htm", "50%.htm", "50%.htm"},
+        {"% before one hexadecimal digit stays", "%4g.htm", "%4g.htm", "%4g.htm"},
+        {"what Windows allows stays byte for byte", "A&B (2) [x] {y} ;,=+!$'~`@^.htm",
+         "A&B (2) [x] {y} ;,=+!$'~`@^.htm", "A&B (2) [x] {y} ;,=+!$'~`@^.htm"},
+        {"Cyrillic and the euro sign", "Новости €.htm", "Новости €.htm", "Новости €.htm"},
+        {"an entity stays, as A&B.htm does", "&amp;.htm", "&amp;.htm", "&amp;.htm"},
+    };
+    TempDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CString name = *codepage::FromUtf8(row.listed);
+        EXPECT_EQ(codepage::ToUtf8(issue::ContentsHref(dir.Program(), name)), row.href);
+        EXPECT_EQ(codepage::ToUtf8(issue::ContentsLinkText(name)), row.text);
+    }
+}
+
+// The correction looks for the entry by the same encoded href: title, retitle and the window
+// find the entry of such a name.
+TEST(ContentsHref, TheCorrectionFindsTheEntryOfANameThatIsEncoded)
+{
+    TempDir dir;
+    const std::vector<std::string> names = {"<b>x.htm", "Issue #5.htm", "a\"b.htm", "a%41.htm", "a?.htm"};
+    std::vector<CString> table;
+    for (const std::string& name : names) {
+        WriteBytes(dir / name, "x");
+        table.push_back(*codepage::FromUtf8(name));
+    }
+    CString strPath = dir.Program("a.htm");
+    ASSERT_EQ(issue::GenerateContents(strPath, table).outcome, issue::ContentsOutcome::Written);
+
+    int n = 0;
+    for (const CString& name : table) {
+        SCOPED_TRACE(codepage::ToUtf8(name));
+        const CString strTitle = CString("Title ") + CString(std::to_string(++n));
+        CString strArticle = dir.Program() + "/" + name;
+        const CString strKey = issue::BeginTitleCorrection(strArticle);
+        const issue::LinkTextLookup found = issue::FindLinkText(strArticle, strKey);
+        EXPECT_TRUE(found.bFound);
+        EXPECT_EQ(found.strText, issue::ContentsLinkText(name));
+
+        const issue::RetitleResult result = issue::RetitlePage(strArticle, strKey, strTitle);
+        EXPECT_EQ(result.status, issue::RetitleStatus::Written);
+        EXPECT_EQ(result.nEntries, 1);
+        EXPECT_EQ(issue::FindLinkText(strArticle, strKey).strText, strTitle);
     }
 }
 

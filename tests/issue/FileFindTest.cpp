@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "framework/CFile.h"
 #include "framework/CodePage.h"
 #include "tests/issue/IssueTestSupport.h"
 
@@ -75,6 +76,22 @@ TEST_F(FileFindFolder, MatchesWildcardsWithoutRegardToLetterCase)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Names(Find(c.pattern)), c.expected);
     }
+}
+
+// й.htm beside its twin written with и and a breve: both give the same name. The composed
+// one is listed, once; the twin is counted with the names that are not listed.
+TEST(FileFind, ANameAndItsDecomposedTwinAreListedOnce)
+{
+    TempDir dir;
+    WriteBytes(dir / "й.htm", "composed");
+    WriteBytes(dir / "и\u0306.htm", "decomposed");
+    WriteBytes(dir / "ёж.htm", "");
+
+    const FileFindResult result = AfxFindFiles(dir.Program() + "/*.htm");
+
+    EXPECT_EQ(Names(result), (std::vector<std::string>{"ёж.htm", "й.htm"}));
+    EXPECT_EQ(result.nUnmappable, 1);
+    EXPECT_EQ(AfxNativePath(dir.Program() + "/" + *codepage::FromUtf8("й.htm")), (dir / "й.htm").string());
 }
 
 TEST(FileFind, FolderThatCannotBeReadGivesNoNamesAndTheReason)
