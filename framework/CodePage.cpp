@@ -1,5 +1,6 @@
 #include "framework/CodePage.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -96,30 +97,43 @@ std::string Decompose(std::string_view utf8)
     return out;
 }
 
+namespace {
+
+// The UTF-8 form of every byte, ASCII included, so that a run of mixed text takes no branch.
+constexpr std::array<Utf8Code, 256> kUtf8 = [] {
+    std::array<Utf8Code, 256> table{};
+    for (std::size_t i = 0; i < 128; ++i)
+        table[i] = {1, {static_cast<char>(i), 0, 0}};
+    for (std::size_t i = 0; i < 128; ++i)
+        table[128 + i] = kHighHalfUtf8[i];
+    return table;
+}();
+
+}  // namespace
+
 char* ToUtf8(std::string_view bytes, char* pOut)
 {
     const char* p = bytes.data();
     const char* const pEnd = p + bytes.size();
-    while (p != pEnd) {
-        // Eight bytes at a time while none of them has its high bit set.
-        while (pEnd - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
+    // Eight bytes at a time: copied as they are when none has its high bit set, else each
+    // through the table (three bytes written always, the length advanced).
+    while (pEnd - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if ((word & 0x8080808080808080ULL) == 0) {
             std::memcpy(pOut, p, 8);
-            p += 8;
             pOut += 8;
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                const Utf8Code& code = kUtf8[static_cast<unsigned char>(p[i])];
+                std::memcpy(pOut, code.bytes, 3);
+                pOut += code.length;
+            }
         }
-        if (p == pEnd)
-            break;
-        const auto byte = static_cast<unsigned char>(*p++);
-        if (byte < 0x80) {
-            *pOut++ = static_cast<char>(byte);
-            continue;
-        }
-        const Utf8Code& code = kHighHalfUtf8[byte - 0x80];
-        // Three bytes always: the third of a two-byte code is written over by what follows.
+        p += 8;
+    }
+    for (; p != pEnd; ++p) {
+        const Utf8Code& code = kUtf8[static_cast<unsigned char>(*p)];
         std::memcpy(pOut, code.bytes, 3);
         pOut += code.length;
     }

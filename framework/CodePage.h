@@ -148,8 +148,8 @@ inline constexpr std::array<Utf8Code, 128> kHighHalfUtf8 = [] {
 }();
 
 // Windows-1251 to UTF-8 into pOut, which has room for 3 bytes a byte of bytes: a table look-up
-// for each byte from 0x80 on, runs of ASCII copied eight bytes at a time. Returns the end of
-// what was written.
+// for each byte, runs of ASCII copied eight bytes at a time. Returns the end of what was
+// written.
 char* ToUtf8(std::string_view bytes, char* pOut);
 [[nodiscard]] inline std::string ToUtf8(const CString& s) { return ToUtf8(s.view()); }
 
