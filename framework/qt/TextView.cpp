@@ -11,6 +11,7 @@
 #include <QStyleHints>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "framework/CodePage.h"
@@ -135,7 +136,7 @@ int AfxTextView::PositionOf(const Place& place) const
     std::size_t nCrLf = 0;
     for (std::size_t i = 0; i < place.line; ++i)
         nCrLf += m_starts[i + 1] - LineEnd(i) - 1;
-    return static_cast<int>(m_starts[place.line] - nCrLf + place.column);
+    return static_cast<int>(std::min<std::size_t>(m_starts[place.line] - nCrLf + place.column, INT32_MAX));
 }
 
 AfxTextView::Selection AfxTextView::textCursor() const
@@ -365,6 +366,10 @@ void AfxTextView::keyPressEvent(QKeyEvent* pEvent)
     bool bVertical = false;
     switch (pEvent->key()) {
     case Qt::Key_Left:
+        if (bCtrl) {
+            place = WordStep(place, false);
+            break;
+        }
         if (!bShift && m_anchor != m_cursor)
             place = std::min(m_anchor, m_cursor);
         else if (place.column > 0)
@@ -373,6 +378,10 @@ void AfxTextView::keyPressEvent(QKeyEvent* pEvent)
             place = Place{place.line - 1, LineLength(place.line - 1)};
         break;
     case Qt::Key_Right:
+        if (bCtrl) {
+            place = WordStep(place, true);
+            break;
+        }
         if (!bShift && m_anchor != m_cursor)
             place = std::max(m_anchor, m_cursor);
         else if (place.column < LineLength(place.line))
@@ -418,6 +427,32 @@ void AfxTextView::keyPressEvent(QKeyEvent* pEvent)
     if (!bVertical)
         m_desiredX = -1;
     MoveTo(place, bShift);
+}
+
+AfxTextView::Place AfxTextView::WordStep(Place place, bool bForward) const
+{
+    // As Qt's text widgets: forward to the start of the next word, back to the start of this
+    // or the previous one; over a line's end to the next or the previous line.
+    const QString shown = LineText(place.line);
+    const auto n = static_cast<std::size_t>(shown.size());
+    const auto isWord = [&shown](std::size_t i) { return shown[static_cast<qsizetype>(i)].isLetterOrNumber(); };
+    std::size_t c = place.column;
+    if (bForward) {
+        if (c == n)
+            return place.line + 1 < m_starts.size() ? Place{place.line + 1, 0} : place;
+        while (c < n && isWord(c))
+            ++c;
+        while (c < n && !isWord(c))
+            ++c;
+    } else {
+        if (c == 0)
+            return place.line > 0 ? Place{place.line - 1, LineLength(place.line - 1)} : place;
+        while (c > 0 && !isWord(c - 1))
+            --c;
+        while (c > 0 && isWord(c - 1))
+            --c;
+    }
+    return Place{place.line, c};
 }
 
 void AfxTextView::mousePressEvent(QMouseEvent* pEvent)

@@ -7,11 +7,11 @@
 // Lines are separated by LF, or CR LF; a lone CR is a character of its line, shown as the
 // symbol for carriage return (U+240D). Lines are never wrapped: they scroll sideways. A
 // position is a character offset in the text as the view shows it, each line break counting
-// one, as in Qt's text widgets.
+// one, as in Qt's text widgets (positions past 2^31 - 1 are answered as that).
 //
 // What the user can do: select with the mouse (press and drag, Shift+click to extend,
-// double-click for a word) and with the keys (the arrows, Home and End, Page Up and Page
-// Down, with Ctrl for the whole text and Shift to select), select all (Ctrl+A), copy the
+// double-click for a word) and with the keys (the arrows, Ctrl with them by words, Home and
+// End, Page Up and Page Down, Ctrl+Home and Ctrl+End for the whole text, Shift to select), select all (Ctrl+A), copy the
 // selection (Ctrl+C), and scroll with the wheel, the bars and the keys. A caret blinks at the
 // cursor while the view has the focus. The font, the colours and the margin are those of the
 // widget, as Qt's plain text view draws them.
@@ -111,6 +111,8 @@ private:
     [[nodiscard]] Place PlaceAt(QPoint viewportPoint) const;
     [[nodiscard]] std::size_t ColumnAtX(std::size_t line, int x) const;
 
+    // Where Ctrl+Right (bForward) or Ctrl+Left moves the cursor from place.
+    [[nodiscard]] Place WordStep(Place place, bool bForward) const;
     // Moves the cursor; the anchor goes with it unless bKeepAnchor.
     void MoveTo(Place place, bool bKeepAnchor);
     void EnsureVisible(const Place& place);

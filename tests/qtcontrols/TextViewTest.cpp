@@ -46,6 +46,9 @@ TEST_F(TextViewTest, KeysMoveTheCursorAndShiftSelects)
     };
     // The rows run one after the other, from the start of the text.
     const Row rows[] = {
+        {"Ctrl+Shift+Right selects to the next word", Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, 0, 6,
+         "alpha "},
+        {"Ctrl+Left back to the word's start", Qt::Key_Left, Qt::ControlModifier, 0, 0, ""},
         {"Shift+Right selects a character", Qt::Key_Right, Qt::ShiftModifier, 0, 1, "a"},
         {"Shift+End to the end of the line", Qt::Key_End, Qt::ShiftModifier, 0, 10, "alpha beta"},
         {"Shift+Right over the line break", Qt::Key_Right, Qt::ShiftModifier, 0, 11, "alpha beta\n"},
