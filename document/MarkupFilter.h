@@ -20,12 +20,16 @@
 //        and keeps the line whole; next line.
 //     e. Otherwise the line stays as it is.
 //
-// Every search that a tag step makes at or after lt sees only bytes that stood after that
-// place in the line as read, so the filter answers those searches from the read line, each
-// with one scan forward over the whole line (for "<" and ">", over bit marks of the text made
-// in one pass with its line ends and "&", MarkupScan.h), and keeps the text before p as a
-// slice of the read line for as long as nothing between has been removed. It is linear in the
-// length of the line and gives the line that the steps above give, byte for byte.
+// "<", ">", "&" and the line ends are marked a bit a byte in one pass over the article
+// (MarkupScan.h). The usual line, outside a comment and with no "<=" or style opener, is
+// filtered in one walk over its marks of "<" and ">" (FilterPlainTags says what the steps
+// come to for it). Any other line takes the steps one after the other; every search that a
+// tag step makes at or after lt sees only bytes that stood after that place in the line as
+// read, so each is answered from the read line, with one scan forward over the whole line.
+// Either way the text kept stays a slice of the read line for as long as nothing between has
+// been removed; the filter is linear in the length of the line and gives the line that the
+// steps above give, byte for byte (tests/document: the reference filter and the random
+// comparison).
 
 #include <cstdint>
 #include <functional>
