@@ -127,6 +127,33 @@ TEST(CheckCommand, ReportsWhatIsLeftToFixUntilNothingIs)
     EXPECT_EQ(done.err, "");
 }
 
+// Names that the page writes in their safe form (percent-encoded in the href, "<" and ">" as
+// entities in the link text) are found by their entries all the same.
+TEST(CheckCommand, NamesInTheirSafeFormAreFound)
+{
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    // In the scan order.
+    const std::vector<std::string> names = {"100%25.htm", "a<b>.htm", "Issue #5.htm", "say \"hi\".htm", "why?.htm"};
+    for (const std::string& name : names)
+        WriteArticle(dir / name, "<title>T</title>");
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+
+    const ProgramRun before = RunCli({"check", folder});
+    EXPECT_EQ(before.status, 0) << before.err;
+    std::string untitled = "Entries whose link text is still the file name:\n";
+    for (const std::string& name : names)
+        untitled += "  " + name + "\n";
+    EXPECT_EQ(before.out, untitled);
+
+    const ProgramRun apply = RunCli({"titles", "--apply", folder});
+    EXPECT_EQ(apply.status, 0) << apply.err;
+    EXPECT_NE(apply.out.find("a<b>.htm\ta&lt;b&gt;.htm\tT\n"), std::string::npos) << apply.out;
+    const ProgramRun after = RunCli({"check", folder});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, "");
+}
+
 TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
 {
     TempDir dir;
