@@ -57,68 +57,43 @@ int WriteOut(std::string_view bytes)
     return 0;
 }
 
-// The printed text on its way to standard output, through one buffer of 64 KB, a pipe's
-// capacity, so that a reader downstream takes one while the next is made (on the 50 MB
-// benchmark article into a pipe, 89 ms against 99 ms with 256 KB): the pieces of each line are copied (or converted to UTF-8)
-// into it straight from the document's slices of the article, and it is written out when
-// full. After a failed write nothing more is written; the error is kept.
-// Why not gather the text in a mapping of huge pages, as this command once did: the system
-// clears every fresh page, which took 13 % of that command's time on the 50 MB benchmark
-// article (perf: clear_page), and 35 % when the article itself was read into such a mapping;
-// a reused buffer costs nothing of the kind, and the memory no longer grows with the text.
-class TextOut {
+// A line of the store as it is printed: its pieces, as they are with CR LF, or in UTF-8 with
+// LF, appended to rOut straight from the document's slice of the article. Uses nothing but
+// its arguments: the document may call it on several threads at once.
+void FormatLine(std::string_view line, bool bRaw, std::string& rOut)
+{
+    textwrap::ForEachPiece(line, [bRaw, &rOut](std::string_view piece) {
+        if (bRaw) {
+            rOut.append(piece);
+            rOut.append(textwrap::kLineEnd);
+            return;
+        }
+        const std::size_t at = rOut.size();
+        rOut.resize(at + 3 * piece.size() + 1);
+        char* pEnd = codepage::ToUtf8(piece, rOut.data() + at);
+        *pEnd++ = '\n';
+        rOut.resize(static_cast<std::size_t>(pEnd - rOut.data()));
+    });
+}
+
+// Standard output as the document hands it the text, in blocks of its own (64 KB, or a part
+// of a large article). After a failed write nothing more is written; the error is kept.
+// Why the text is not gathered in a mapping of huge pages, as this command once did: the
+// system clears every fresh page, which took 13 % of that command's time on the 50 MB
+// benchmark article (perf: clear_page), and 35 % when the article itself was read into such
+// a mapping; reused buffers cost nothing of the kind, and the memory no longer grows with the
+// text.
+class TextWriter {
 public:
-    explicit TextOut(bool bRaw) : m_bRaw(bRaw), m_buffer(new char[kSize]) {}
-
-    void Line(std::string_view line)
+    void Write(std::string_view bytes)
     {
-        textwrap::ForEachPiece(line, [this](std::string_view piece) {
-            if (m_bRaw) {
-                Put(piece);
-                Put(textwrap::kLineEnd);
-                return;
-            }
-            // At most three bytes a byte; a long piece goes in slices that fit.
-            while (!piece.empty()) {
-                const std::size_t n = std::min(piece.size(), kSize / 4);
-                if (3 * n > kSize - m_nUsed)
-                    Flush();
-                m_nUsed = static_cast<std::size_t>(codepage::ToUtf8(piece.substr(0, n), m_buffer.get() + m_nUsed) - m_buffer.get());
-                piece.remove_prefix(n);
-            }
-            Put("\n");
-        });
+        if (m_nError == 0)
+            m_nError = WriteOut(bytes);
     }
-
-    // Writes what is buffered; 0, or the errno of the first write that failed.
-    int Flush()
-    {
-        if (m_nError == 0 && m_nUsed > 0)
-            m_nError = WriteOut({m_buffer.get(), m_nUsed});
-        m_nUsed = 0;
-        return m_nError;
-    }
+    // 0, or the errno of the write that failed.
+    [[nodiscard]] int Error() const { return m_nError; }
 
 private:
-    static constexpr std::size_t kSize = 64 * 1024;
-
-    void Put(std::string_view bytes)
-    {
-        if (bytes.size() > kSize - m_nUsed) {
-            Flush();
-            if (bytes.size() > kSize) {
-                if (m_nError == 0)
-                    m_nError = WriteOut(bytes);
-                return;
-            }
-        }
-        std::memcpy(m_buffer.get() + m_nUsed, bytes.data(), bytes.size());
-        m_nUsed += bytes.size();
-    }
-
-    bool m_bRaw;
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_nUsed = 0;
     int m_nError = 0;
 };
 
@@ -165,9 +140,10 @@ int cli::RunText(Args args)
     // with CR LF, or in UTF-8 with LF, printed as the article is read, as cat prints a file. A
     // read error midway therefore ends the text where it happened, with the error's line and
     // exit status 1.
-    TextOut text(bRaw);
+    TextWriter out;
     CKorvalentDoc doc;
-    doc.SetLineSink([&text](std::string_view line) { text.Line(line); });
+    doc.SetTextSink([bRaw](std::string_view line, std::string& rOut) { FormatLine(line, bRaw, rOut); },
+                    [&out](std::string_view bytes) { out.Write(bytes); });
     doc.OnNewDocument();
     const OpenOutcome outcome = AfxOpenDocumentFile(doc, *path);
     AfxSetMessageBoxHandler(std::move(previous));
@@ -179,7 +155,7 @@ int cli::RunText(Args args)
     if (outcome != OpenOutcome::Opened)
         return 1;
 
-    if (const int nError = text.Flush(); nError != 0) {
+    if (const int nError = out.Error(); nError != 0) {
         PrintError("standard output", std::strerror(nError));
         return 1;
     }

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "framework/CFile.h"
@@ -26,6 +27,10 @@ const AFX_MSGMAP* CKorvalentDoc::GetThisMessageMap()
 }
 
 namespace {
+
+// From this size on, an article whose text goes to a reader of bytes is filtered on several
+// threads.
+constexpr unsigned long long kParallelFrom = 256 * 1024;
 
 struct StringArrayDeleter {
     void operator()(CString* pArray) const { FreeStringArray(pArray); }
@@ -61,37 +66,67 @@ void CKorvalentDoc::Serialize(CArchive& ar)
     // over its bytes: each line that the filter leaves unchanged, or only cut at its ends,
     // goes on as a slice of that buffer. Only what is left of a line is kept, so the raw
     // article is never held whole.
-    markup::ArticleFilter filter([&ar](char* p, std::size_t n) {
+    const markup::ArticleFilter::Reader read = [&ar](char* p, std::size_t n) {
         return ar.Read(p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30)));
-    });
+    };
     const unsigned long long nFileBytes = ar.GetFile()->GetLength();
-    // Room to begin with for a line in every 64 bytes of the file, about what articles hold,
-    // so that the store is seldom moved while it grows. Room that no line takes is never
-    // touched, and for a large block that costs address space, not memory.
-    const int nRoom = static_cast<int>(std::min<unsigned long long>(nFileBytes / 64 + 1, 1U << 22));
-    StringArrayPtr store(AllocStringArray(0, m_lineSink ? 0 : nRoom));
+    bool bFilterFailed = false;
     int nStore = 0;
-    std::string_view line;
-    while (filter.Next(line)) {
-        if (m_lineSink) {
-            m_lineSink(line);
-            continue;
+    StringArrayPtr store;
+    if (m_textWrite) {
+        // Text for a reader of bytes: filtered on several threads where the article is large
+        // enough to gain from it; the lines are the same.
+        const unsigned nThreads = nFileBytes >= kParallelFrom ? std::min(4U, std::thread::hardware_concurrency()) : 1U;
+        store.reset(AllocStringArray(0));
+        if (nThreads > 1) {
+            bFilterFailed =
+                markup::FilterInParallel(read, static_cast<std::size_t>(nFileBytes), nThreads, m_format, m_textWrite);
+        } else {
+            markup::ArticleFilter filter(read);
+            std::string out;
+            std::string_view line;
+            while (filter.Next(line)) {
+                m_format(line, out);
+                if (out.size() >= 64 * 1024) {
+                    m_textWrite(out);
+                    out.clear();
+                }
+            }
+            m_textWrite(out);
+            bFilterFailed = filter.FilterFailed();
         }
-        CString strKept(line);
-        CString* pGrown = GrowByOne(store.get(), nStore);
-        (void)store.release();
-        store.reset(pGrown);
-        pGrown[nStore] = std::move(strKept);
-        ++nStore;
+    } else if (m_lineSink) {
+        store.reset(AllocStringArray(0));
+        markup::ArticleFilter filter(read);
+        std::string_view line;
+        while (filter.Next(line))
+            m_lineSink(line);
+        bFilterFailed = filter.FilterFailed();
+    } else {
+        // Room to begin with for a line in every 64 bytes of the file, about what articles
+        // hold, so that the store is seldom moved while it grows. Room that no line takes is
+        // never touched, and for a large block that costs address space, not memory.
+        const int nRoom = static_cast<int>(std::min<unsigned long long>(nFileBytes / 64 + 1, 1U << 22));
+        store.reset(AllocStringArray(0, nRoom));
+        markup::ArticleFilter filter(read);
+        std::string_view line;
+        while (filter.Next(line)) {
+            CString strKept(line);
+            CString* pGrown = GrowByOne(store.get(), nStore);
+            (void)store.release();
+            store.reset(pGrown);
+            pGrown[nStore] = std::move(strKept);
+            ++nStore;
+        }
+        bFilterFailed = filter.FilterFailed();
     }
-    const bool bFilterFailed = filter.FilterFailed();
     if (bFilterFailed)
         AfxShowMessageBox("Error", "Error", MB_OK, nullptr);
     m_pLines = store.release();
     m_nLines = nStore;
 
     // What went to a sink has no text pane waiting for it.
-    if (!m_lineSink)
+    if (!HasSink())
         WriteTempFile();
 }
 
@@ -101,13 +136,19 @@ void CKorvalentDoc::OnOpenEmptyFile()
     FreeStringArray(m_pLines);
     m_pLines = nullptr;
     m_pLines = AllocStringArray(0);
-    if (!m_lineSink)
+    if (!HasSink())
         WriteTempFile();
 }
 
 void CKorvalentDoc::SetLineSink(LineSink sink)
 {
     m_lineSink = std::move(sink);
+}
+
+void CKorvalentDoc::SetTextSink(LineFormat format, TextWrite write)
+{
+    m_format = std::move(format);
+    m_textWrite = std::move(write);
 }
 
 BOOL CKorvalentDoc::OnNewDocument()

@@ -54,6 +54,14 @@ public:
     // the load then fails as it does for a file error.
     using LineSink = std::function<void(std::string_view line)>;
     void SetLineSink(LineSink sink);
+    // The same for a reader of the text as bytes (korvalent-cli): format turns each line of
+    // the store into bytes appended to rOut, and write gets them, in the lines' order. format
+    // may run on other threads, on several lines at once, and must use nothing but its
+    // arguments; a large article is filtered on several threads then (markup::FilterInParallel),
+    // with the same lines.
+    using LineFormat = std::function<void(std::string_view line, std::string& rOut)>;
+    using TextWrite = std::function<void(std::string_view bytes)>;
+    void SetTextSink(LineFormat format, TextWrite write);
 
     // The base's new document; the line store is not touched.
     BOOL OnNewDocument() override;
@@ -81,5 +89,9 @@ public:
     void WriteTempFile();
 
 private:
+    [[nodiscard]] bool HasSink() const { return m_lineSink || m_textWrite; }
+
     LineSink m_lineSink;
+    LineFormat m_format;
+    TextWrite m_textWrite;
 };

@@ -1,10 +1,17 @@
 #include "document/MarkupFilter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace markup {
 
@@ -338,6 +345,11 @@ void FilterLine(CString& rLine, FilterState& state)
 
 ArticleFilter::ArticleFilter(Reader read) : m_read(std::move(read)), m_marks({}) {}
 
+ArticleFilter::ArticleFilter(std::string_view text, FilterState state, bool bFailed)
+    : m_pText(text.data()), m_nSize(text.size()), m_bEof(true), m_marks(text), m_state(state), m_bFailed(bFailed)
+{
+}
+
 void ArticleFilter::Refill()
 {
     const std::size_t nTail = m_nSize - m_pos;
@@ -358,7 +370,8 @@ void ArticleFilter::Refill()
     if (nRead == 0)
         m_bEof = true;
     m_nSize += nRead;
-    m_marks.Reset({m_pData.get(), m_nSize});
+    m_pText = m_pData.get();
+    m_marks.Reset({m_pText, m_nSize});
 }
 
 bool ArticleFilter::Next(std::string_view& rLine)
@@ -371,7 +384,7 @@ bool ArticleFilter::Next(std::string_view& rLine)
             continue;
         }
         const std::size_t begin = m_pos;
-        const std::string_view text(m_pData.get(), m_nSize);
+        const std::string_view text(m_pText, m_nSize);
         std::size_t lf = npos;
         if (!m_bFailed) {
             m_marks.Keep(begin);
@@ -421,6 +434,129 @@ bool ArticleFilter::Next(std::string_view& rLine)
         return true;
     }
     return false;
+}
+
+namespace {
+
+// What a part of the article's text leaves: its lines, formatted, and the flags (and whether
+// memory ran out) after its last line.
+struct PartLines {
+    std::string_view text;
+    FilterState start;
+    bool bStartFailed = false;
+    std::string out;
+    FilterState end;
+    bool bFailed = false;
+    bool bDone = false;
+    std::exception_ptr error;
+};
+
+void FilterPart(PartLines& part, const LineFormat& format)
+{
+    part.bDone = true;
+    part.error = nullptr;
+    try {
+        part.out.clear();
+        ArticleFilter filter(part.text, part.start, part.bStartFailed);
+        std::string_view line;
+        while (filter.Next(line))
+            format(line, part.out);
+        part.end = filter.State();
+        part.bFailed = filter.FilterFailed();
+    } catch (...) {
+        part.error = std::current_exception();
+    }
+}
+
+bool SameStart(const PartLines& part, const FilterState& state, bool bFailed)
+{
+    return part.start.bInStyle == state.bInStyle && part.start.bInComment == state.bInComment &&
+           part.bStartFailed == bFailed;
+}
+
+}  // namespace
+
+bool FilterInParallel(const ArticleFilter::Reader& read, std::size_t nSizeHint, unsigned nThreads,
+                      const LineFormat& format, const TextWrite& write, std::size_t nPieceBytes)
+{
+    nThreads = std::max(1U, nThreads);
+    // The piece: as large as the article up to the size of a piece (room beyond what is read
+    // is never touched, and so costs nothing).
+    std::size_t nCapacity = std::max<std::size_t>(std::min(nSizeHint + 1, nPieceBytes), 1);
+    std::unique_ptr<char[]> piece(new char[nCapacity]);
+    std::size_t nPiece = 0;  // bytes of the piece that are read
+    FilterState state;
+    bool bFailed = false;
+    bool bEof = false;
+    std::vector<PartLines> parts(nThreads);
+    while (!bEof || nPiece > 0) {
+        // Read to a whole piece (more while no line end is in it), and take it up to its last
+        // line end; the rest goes with the next.
+        if (nPiece == nCapacity) {
+            std::unique_ptr<char[]> grown(new char[2 * nCapacity]);
+            std::memcpy(grown.get(), piece.get(), nPiece);
+            piece = std::move(grown);
+            nCapacity *= 2;
+        }
+        while (!bEof && nPiece < nCapacity) {
+            const std::size_t n = read(piece.get() + nPiece, nCapacity - nPiece);
+            bEof = n == 0;
+            nPiece += n;
+        }
+        const std::string_view all(piece.get(), nPiece);
+        const std::size_t lastLf = all.rfind('\n');
+        if (lastLf == npos && !bEof)
+            continue;
+        const std::size_t nTaken = bEof ? nPiece : lastLf + 1;
+        const std::string_view taken = all.substr(0, nTaken);
+
+        // Parts of about the same size, each ended by a line end (the last by the piece's).
+        std::size_t nParts = 0;
+        for (std::size_t begin = 0; begin < taken.size(); ++nParts) {
+            std::size_t end = taken.size();
+            if (nParts + 1 < nThreads) {
+                const std::size_t aim = begin + (taken.size() - begin) / (nThreads - nParts);
+                const std::size_t lf = taken.find('\n', aim);
+                end = lf == npos ? taken.size() : lf + 1;
+            }
+            PartLines& part = parts[nParts];
+            part.text = taken.substr(begin, end - begin);
+            part.start = nParts == 0 ? state : FilterState{};
+            part.bStartFailed = nParts == 0 && bFailed;
+            part.bDone = false;
+            begin = end;
+        }
+        std::vector<std::thread> workers;
+        workers.reserve(nParts);
+        for (std::size_t i = 1; i < nParts; ++i) {
+            try {
+                workers.emplace_back(FilterPart, std::ref(parts[i]), std::cref(format));
+            } catch (const std::system_error&) {
+                // No thread to be had: the part is filtered in order below.
+            }
+        }
+        if (nParts > 0)
+            FilterPart(parts[0], format);
+        for (std::thread& worker : workers)
+            worker.join();
+
+        for (std::size_t i = 0; i < nParts; ++i) {
+            PartLines& part = parts[i];
+            if (!part.bDone || !SameStart(part, state, bFailed)) {
+                part.start = state;
+                part.bStartFailed = bFailed;
+                FilterPart(part, format);
+            }
+            if (part.error)
+                std::rethrow_exception(part.error);
+            write(part.out);
+            state = part.end;
+            bFailed = part.bFailed;
+        }
+        std::memmove(piece.get(), piece.get() + nTaken, nPiece - nTaken);
+        nPiece -= nTaken;
+    }
+    return bFailed;
 }
 
 void DecodeEntities(std::string_view text, std::string& rOut)

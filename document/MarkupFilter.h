@@ -65,6 +65,9 @@ public:
     using Reader = std::function<std::size_t(char* p, std::size_t n)>;
 
     explicit ArticleFilter(Reader read);
+    // The filter over a text in memory (which must outlive it), from the flags of the line
+    // before it, and already stopped by exhausted memory when bFailed.
+    ArticleFilter(std::string_view text, FilterState state, bool bFailed);
     ArticleFilter(const ArticleFilter&) = delete;
     ArticleFilter& operator=(const ArticleFilter&) = delete;
 
@@ -74,6 +77,8 @@ public:
     // for reading or decoding raises std::bad_alloc.
     bool Next(std::string_view& rLine);
     [[nodiscard]] bool FilterFailed() const { return m_bFailed; }
+    // The flags that the last line leaves to the next.
+    [[nodiscard]] const FilterState& State() const { return m_state; }
 
 private:
     // Moves the line begun at m_pos to the front of the buffer and reads more after it,
@@ -81,6 +86,7 @@ private:
     void Refill();
 
     Reader m_read;
+    const char* m_pText = nullptr;  // the bytes read: m_pData's, or the text in memory
     std::unique_ptr<char[]> m_pData;
     std::size_t m_nCapacity = 0;
     std::size_t m_nSize = 0;
@@ -92,6 +98,22 @@ private:
     std::string m_buf;
     std::string m_decoded;
 };
+
+// The lines that an ArticleFilter over read gives, each turned into bytes by format and
+// those handed to write in the lines' order, with the filtering and the formatting spread
+// over up to nThreads threads: the article is read some megabytes at a time, each piece is
+// cut at line ends into parts, and every part but the first is filtered at once from the
+// flags of no style block and no comment. A part whose line before leaves other flags (or
+// exhausted memory) is filtered again, after the one before it, from the right ones; so the
+// lines are those of the one filter, byte for byte. format runs on several threads at once
+// and must use nothing but its arguments. Returns what ArticleFilter::FilterFailed would;
+// raises what read, the decoding, format or write raise. nSizeHint, the article's size where
+// known, keeps the buffer of a small article small; nPieceBytes, the size of the pieces, is
+// the tests' to choose.
+using LineFormat = std::function<void(std::string_view line, std::string& rOut)>;
+using TextWrite = std::function<void(std::string_view bytes)>;
+bool FilterInParallel(const ArticleFilter::Reader& read, std::size_t nSizeHint, unsigned nThreads,
+                      const LineFormat& format, const TextWrite& write, std::size_t nPieceBytes = std::size_t{8} << 20);
 
 // Replaces "&lt;" by "<", then "&gt;" by ">", then removes "&nbsp;", then replaces "&quot;"
 // by "\"": one pass each over what the previous one left, never searching the text that a

@@ -280,4 +280,53 @@ TEST(MarkupFilterTest, ArticleFilterGivesTheStoreOfThePlainStepsWhateverTheReads
     markup::scan::UseMarking(previous);
 }
 
+// The filter on several threads gives the lines of the filter on one, for articles whose
+// style blocks and comments run over the boundaries of its parts and pieces (small pieces
+// here, so that there are many, and lines longer than a piece).
+TEST(MarkupFilterTest, FilterOnSeveralThreadsGivesTheLinesOfTheFilterOnOne)
+{
+    std::mt19937 rng(20261223);
+    std::uniform_int_distribution<int> lines(1, 400);
+    std::uniform_int_distribution<int> longOne(0, 49);
+    for (int article = 0; article < 60; ++article) {
+        std::string bytes;
+        for (int n = lines(rng); n > 0; --n) {
+            bytes += RandomLine(rng, longOne(rng) == 0 ? 2'000 : 12).view();
+            bytes += article % 2 ? "\r\n" : "\n";
+        }
+        if (article % 3 == 0)
+            bytes += "last line without an end <b";
+        const auto reader = [&bytes](std::size_t& rOffset) {
+            return [&bytes, &rOffset](char* p, std::size_t n) {
+                n = std::min(n, bytes.size() - rOffset);
+                std::memcpy(p, bytes.data() + rOffset, n);
+                rOffset += n;
+                return n;
+            };
+        };
+        // Each line with its length before it, so that the joined text tells the lines apart.
+        const auto format = [](std::string_view l, std::string& rOut) {
+            rOut += std::to_string(l.size()) + ":";
+            rOut.append(l);
+        };
+        std::string expected;
+        std::size_t offsetOne = 0;
+        markup::ArticleFilter one(reader(offsetOne));
+        std::string_view line;
+        while (one.Next(line))
+            format(line, expected);
+
+        for (const unsigned nThreads : {2U, 3U, 5U}) {
+            SCOPED_TRACE(nThreads);
+            std::string actual;
+            std::size_t offset = 0;
+            const bool bFailed = markup::FilterInParallel(
+                reader(offset), bytes.size(), nThreads, format, [&actual](std::string_view b) { actual.append(b); },
+                1 + article * 97 % 5'000);
+            EXPECT_FALSE(bFailed);
+            ASSERT_TRUE(actual == expected) << "article " << article << ": " << docsupport::Show(bytes.substr(0, 300));
+        }
+    }
+}
+
 }  // namespace
