@@ -92,6 +92,28 @@ TEST_F(ContentsFixture, MakingThePageAgainKeepsTheCorrectedTitles)
     EXPECT_TRUE(messages.empty());
 }
 
+// Names that would break the page or its link: the page gets their safe form, and the
+// correction finds their entries by it.
+TEST_F(ContentsFixture, NamesThatWouldBreakThePageAreWrittenSafelyAndCorrected)
+{
+    WriteBytes(dir / "Issue #5.htm", "<p>Fifth</p>\n");
+    WriteBytes(dir / "<b>x.htm", "<p>Bold</p>\n");
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+    Press(ID_MODE_AUTO);
+    ASSERT_EQ(Page(), PageHead() + PageEntry("%3Cb%3Ex.htm", "&lt;b&gt;x.htm") +
+                          PageEntry("Issue %235.htm", "Issue #5.htm") + kPageClosing);
+
+    DoubleClick("Issue #5.htm");
+    Correct(QString::fromUtf8("Пятый"), Ending::EnterKey);
+    DoubleClick("<b>x.htm");
+    Correct(QString::fromUtf8("Жирный"), Ending::EnterKey);
+
+    EXPECT_EQ(Page(), PageHead() + PageEntry("%3Cb%3Ex.htm", W1251("Жирный")) +
+                          PageEntry("Issue %235.htm", W1251("Пятый")) + kPageClosing);
+    EXPECT_TRUE(messages.empty());
+}
+
 // An old page that cannot be read: the message names it and the reason, and the page is
 // made from the file names all the same.
 TEST_F(ContentsFixture, AnOldPageThatCannotBeReadIsNamedAndThePageIsStillWritten)
