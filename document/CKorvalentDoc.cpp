@@ -29,8 +29,8 @@ const AFX_MSGMAP* CKorvalentDoc::GetThisMessageMap()
 namespace {
 
 // From this size on, an article whose text goes to a reader of bytes is filtered on several
-// threads.
-constexpr unsigned long long kParallelFrom = 256 * 1024;
+// threads; below it the threads' start costs about what they save.
+constexpr unsigned long long kParallelFrom = 8ULL << 20;
 
 struct StringArrayDeleter {
     void operator()(CString* pArray) const { FreeStringArray(pArray); }
