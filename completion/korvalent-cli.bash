@@ -13,7 +13,8 @@ _korvalent_cli_dequote()
     printf '%s' "$w"
 }
 
-# The names of DIR's articles (*.htm in any letter case) that begin with $2, one a line.
+# The names of DIR's articles (*.htm in any letter case, but not the contents page index.htm)
+# that begin with $2, one a line.
 _korvalent_cli_articles()
 {
     local dir=$1 cur=$2 f name
@@ -23,7 +24,8 @@ _korvalent_cli_articles()
     shopt -s nocaseglob nullglob
     for f in "$dir"/*.htm; do
         name=${f##*/}
-        [[ -f $f && $name == "$cur"* ]] && printf '%s\n' "$name"
+        # The contents page itself is no article.
+        [[ -f $f && $name != index.htm && $name == "$cur"* ]] && printf '%s\n' "$name"
     done
     eval "$restore"
 }

@@ -13,7 +13,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/issue one/sub" "$work/other"
 touch "$work/issue one/a.htm" "$work/issue one/B.HTM" "$work/issue one/two words.htm" \
-      "$work/issue one/notes.txt" "$work/top.htm" "$work/readme.txt"
+      "$work/issue one/notes.txt" "$work/issue one/index.htm" "$work/issue one/Index.htm" \
+      "$work/top.htm" "$work/readme.txt"
 mkdir "$work/issue one/folder.htm"
 cd "$work"
 
@@ -53,7 +54,7 @@ expect _korvalent_cli "korvalent-cli contents --" --fresh --keep-order --quiet -
 expect _korvalent_cli "korvalent-cli contents --fresh " "issue one" other
 expect _korvalent_cli "korvalent-cli check o" other
 expect _korvalent_cli "korvalent-cli text " "issue one" other top.htm
-expect _korvalent_cli "korvalent-cli title issue\\_one " a.htm B.HTM "two words.htm"
+expect _korvalent_cli "korvalent-cli title issue\\_one " a.htm B.HTM Index.htm "two words.htm"
 expect _korvalent_cli "korvalent-cli retitle 'issue_one' t" "two words.htm"
 expect _korvalent_cli "korvalent-cli title --raw issue\\_one b" ""
 expect _korvalent_cli "korvalent-cli title issue\\_one a.htm " ""
