@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -531,8 +530,9 @@ bool FilterInParallel(const ArticleFilter::Reader& read, std::size_t nSizeHint, 
         for (std::size_t i = 1; i < nParts; ++i) {
             try {
                 workers.emplace_back(FilterPart, std::ref(parts[i]), std::cref(format));
-            } catch (const std::system_error&) {
-                // No thread to be had: the part is filtered in order below.
+            } catch (const std::exception&) {
+                // No thread to be had (or no memory for one): the part is filtered in order
+                // below. Raising here would leave the threads already started unjoined.
             }
         }
         if (nParts > 0)
