@@ -70,10 +70,10 @@ if grep -v '^/usr' "$work/files" | grep -qv '^/$'; then
 fi
 
 # Unpacked into a scratch root, both programs run from there.
-dpkg -x "$deb" "$work/root"
-got=$("$work/root/usr/bin/korvalent-cli" --version) || fail "korvalent-cli --version failed"
+dpkg -x "$deb" "$work/unpacked"
+got=$("$work/unpacked/usr/bin/korvalent-cli" --version) || fail "korvalent-cli --version failed"
 [ "$got" = "korvalent-cli 1.0.0.1" ] || fail "korvalent-cli --version printed \"$got\""
-got=$(DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$work/root/usr/bin/korvalent" --version) || fail "korvalent --version failed"
+got=$(DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$work/unpacked/usr/bin/korvalent" --version) || fail "korvalent --version failed"
 [ "$got" = "korvalent 1.0.0.1" ] || fail "korvalent --version printed \"$got\""
 
 # lintian: no error and no warning (what it only informs about is printed).
@@ -86,7 +86,7 @@ else
     echo "lintian is not installed: not run"
 fi
 if [ -n "$journey" ]; then
-    bash "$journey" "$work/root/usr/bin/korvalent" "$work/root/usr/bin/korvalent-cli" "$3" "$4" "$5"
+    bash "$journey" "$work/unpacked/usr/bin/korvalent" "$work/unpacked/usr/bin/korvalent-cli" "$3" "$4" "$5"
     case $? in
     0) ;;
     77) echo "the journey through the unpacked program was skipped" ;;
