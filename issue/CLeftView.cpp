@@ -101,9 +101,20 @@ void CLeftView::OnDblclkFileList()
         return;
     CString strName;
     m_wndList.GetText(nIndex, strName);
+    const CString strPathBefore = m_strPath;
+    const bool bSelectedBefore = m_bFileSelected;
     issue::ReplaceLastComponent(m_strPath, strName);
-    AfxGetApp()->OpenDocumentFile(m_strPath);
-    m_bFileSelected = true;
+    if (AfxGetApp()->OpenDocumentFile(m_strPath)) {
+        m_bFileSelected = true;
+        return;
+    }
+    // The open failed: the correction and "Как HTML" must act on what the window shows, not
+    // on the clicked name. The article shown before stays shown, and with it the path and
+    // the flag; a load that failed after it began left nothing shown (the document is
+    // untitled), so there is nothing to act on until the next article opens.
+    m_strPath = strPathBefore;
+    const CDocument* pDoc = GetDocument();
+    m_bFileSelected = bSelectedBefore && pDoc && !pDoc->GetPathName().IsEmpty();
 }
 
 void CLeftView::GenerateContents()

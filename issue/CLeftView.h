@@ -6,7 +6,8 @@
 // The working path m_strPath moves through these states:
 //   the folder chooser    the folder ("/" for the root)
 //   ScanFolder            the folder followed by "/*.htm"
-//   a double-click        the folder, "/" and the clicked name
+//   a double-click        the folder, "/" and the clicked name; unchanged when the article
+//                         cannot be opened
 //   GenerateContents      the folder, "/" and "index.htm" (unchanged with no names)
 //   CorrectTitle          the folder, "/" and "index.htm"
 //   ViewAsHtml            unchanged
@@ -48,7 +49,9 @@ public:
     CString m_strPath;
     std::vector<CString> m_strFiles;  // the names of the last scan, in order; any number
     int m_nFiles = 0;
-    bool m_bFileSelected = false;     // an article was opened from the list since the scan
+    // An article was opened from the list since the scan and is still shown: a failed open
+    // leaves the flag as it was, or clears it when the failed load left nothing shown.
+    bool m_bFileSelected = false;
 
     DECLARE_MESSAGE_MAP()
 protected:

@@ -309,6 +309,9 @@ TEST_F(FolderListTest, AnArticleThatCannotBeOpenedIsReported)
     OpenFromList(folder, "a.htm");
     ChooseFolder(folder.path().string());
     ASSERT_TRUE(QFile::remove(QString::fromStdString((folder / "deleted.htm").string())));
+    // Opened again after the scan (not loaded again): the commands act on it.
+    DoubleClickRow(RowOf("a.htm"));
+    ASSERT_TRUE(Left()->m_bFileSelected);
     struct Row {
         const char* name;
         std::string article;
@@ -327,9 +330,9 @@ TEST_F(FolderListTest, AnArticleThatCannotBeOpenedIsReported)
         EXPECT_EQ(MessageTexts()[0].rfind("Failed to open document.", 0), 0u) << MessageTexts()[0];
         EXPECT_NE(MessageTexts()[0].find((folder / row.article).string()), std::string::npos) << MessageTexts()[0];
         EXPECT_EQ(U(messages[0].caption), "Korvalent");
+        // What was shown stays, and the commands still act on it, not on the clicked name.
         EXPECT_TRUE(Left()->m_bFileSelected);
-        EXPECT_EQ(WorkingPath(), (folder / row.article).string());
-        // What was shown stays.
+        EXPECT_EQ(WorkingPath(), (folder / "a.htm").string());
         EXPECT_TRUE(Text()->toPlainText().contains("Alpha text"));
         EXPECT_EQ(Caption(), QString("a.htm - Korvalent"));
     }
