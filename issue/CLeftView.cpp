@@ -70,9 +70,15 @@ void CLeftView::ScanFolder()
     GetClientRect(&rect);
     m_wndList.MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
 
-    const CString strFolder = m_strPath;
+    ListFolder(m_strPath);
+    m_bFileSelected = false;
+}
+
+void CLeftView::ListFolder(CString& strPath)
+{
+    const CString strFolder = strPath;
     m_nFiles = 0;
-    FileFindResult found = issue::ScanFolder(m_strPath);
+    FileFindResult found = issue::ScanFolder(strPath);
     m_strFiles = std::move(found.names);
     m_nFiles = static_cast<int>(m_strFiles.size());
 
@@ -89,7 +95,6 @@ void CLeftView::ScanFolder()
         MessageBox(AfxWindowText(issue::UnreadableFolderMessage(strFolder, found.reason)), CString(), MB_ICONWARNING);
     if (found.nUnmappable > 0)
         MessageBox(AfxWindowText(issue::UnlistedNamesMessage(found.nUnmappable)), CString(), MB_ICONWARNING);
-    m_bFileSelected = false;
 }
 
 void CLeftView::OnDblclkFileList()
@@ -125,6 +130,21 @@ void CLeftView::GenerateContents()
         CMainFrame* pFrame;
         ~ClearAutoRunning() { pFrame->m_bAutoRunning = false; }
     } clear{MainFrameOf(this)};
+
+    // The page is made from the folder as it is now, not as it was at the last scan: the
+    // list and the table are refreshed first. The working path, the flag and the selected
+    // name stay, so that the commands go on acting on what they acted on.
+    CString strSelected;
+    if (const int nSelected = m_wndList.GetCurSel(); nSelected >= 0)
+        m_wndList.GetText(nSelected, strSelected);
+    CString strScan = issue::FolderOf(m_strPath);
+    ListFolder(strScan);
+    for (int i = 0; i < m_nFiles && !strSelected.IsEmpty(); ++i) {
+        if (m_strFiles[static_cast<std::size_t>(i)] == strSelected) {
+            m_wndList.SetCurSel(i);
+            break;
+        }
+    }
 
     const std::span<const CString> names(m_strFiles.data(), static_cast<std::size_t>(m_nFiles));
     const issue::ContentsResult result = issue::GenerateContents(m_strPath, names);

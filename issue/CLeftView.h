@@ -34,7 +34,7 @@ public:
 
     // Lists the articles of the folder that m_strPath names (the frame has just set it).
     void ScanFolder();
-    // Writes the folder's "index.htm" from the table.
+    // Lists the folder again, then writes the folder's "index.htm" from the table.
     void GenerateContents();
     // Corrects the link text of the last opened article in "index.htm".
     void CorrectTitle();
@@ -55,6 +55,9 @@ public:
 
     DECLARE_MESSAGE_MAP()
 protected:
+    // The scan of the folder strPath names (kScanPattern is appended to it), into the table
+    // and the list, with its messages.
+    void ListFolder(CString& strPath);
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnSize(UINT nType, int cx, int cy);
     void OnDblclkFileList();

@@ -114,6 +114,68 @@ TEST_F(ContentsFixture, NamesThatWouldBreakThePageAreWrittenSafelyAndCorrected)
     EXPECT_TRUE(messages.empty());
 }
 
+// The page is made from the folder as it is at the command, without choosing it again: a late
+// article is listed and linked under its file name, a deleted one leaves the list and the
+// page, the corrected titles stay. The flag, the selected name and "Как HTML" on the page
+// made are as before the command.
+TEST_F(ContentsFixture, MakingThePageAgainTakesTheFolderAsItIsNow)
+{
+    WriteArticles();
+    WriteBytes(dir / "old.htm", "<p>Withdrawn article</p>\n");
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+    Press(ID_MODE_AUTO);
+    DoubleClick("a.htm");
+    Correct(QString::fromUtf8("Передовица"), Ending::EnterKey);
+    DoubleClick("b.htm");
+    Correct(kTitleUtf8, Ending::EnterKey);
+    const std::string corrected = PageEntry("a.htm", W1251("Передовица")) + PageEntry("b.htm", W1251("Новости спорта"));
+    ASSERT_EQ(Page(), PageHead() + corrected + PageEntry("old.htm") + kPageClosing);
+
+    WriteBytes(dir / "c.htm", "<p>Late article</p>\n");
+    fs::remove(dir / "old.htm");
+    Press(ID_MODE_AUTO);
+
+    EXPECT_EQ(Page(), PageHead() + corrected + PageEntry("c.htm") + kPageClosing);
+    EXPECT_EQ(List()->count(), 4);
+    EXPECT_EQ(RowOf("c.htm"), 2);
+    EXPECT_TRUE(List()->findItems("old.htm", Qt::MatchExactly).isEmpty());
+    EXPECT_EQ(Left()->m_nFiles, 4);
+    EXPECT_EQ(codepage::ToUtf8(Left()->m_strFiles[2]), "c.htm");
+    EXPECT_EQ(List()->currentRow(), RowOf("b.htm")) << "the selected name is kept";
+    EXPECT_TRUE(Left()->m_bFileSelected);
+    EXPECT_EQ(PathNow(), (dir / "index.htm").string());
+    Press(ID_VIEW_AS_HTML);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toStdString(), (dir / "index.htm").string());
+
+    // The new article opens and is corrected at once; a selected name that is gone leaves
+    // nothing selected.
+    DoubleClick("c.htm");
+    Correct(QString::fromUtf8("Поздняя статья"), Ending::EnterKey);
+    EXPECT_EQ(Page(), PageHead() + corrected + PageEntry("c.htm", W1251("Поздняя статья")) + kPageClosing);
+    fs::remove(dir / "c.htm");
+    Press(ID_MODE_AUTO);
+    EXPECT_EQ(Page(), PageHead() + corrected + kPageClosing);
+    EXPECT_EQ(List()->currentRow(), -1);
+    EXPECT_TRUE(messages.empty());
+}
+
+// The rescan says what it could not list, as the scan does, each time the page is made.
+TEST_F(ContentsFixture, MakingThePageAgainCountsTheNamesItCannotList)
+{
+    WriteArticles();
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+    WriteBytes(dir / "Знак ✓.htm", "<p>Sign</p>\n");
+    Press(ID_MODE_AUTO);
+
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{
+                                  "Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251."});
+    EXPECT_EQ(Page(), PageHead() + PageEntry("a.htm") + PageEntry("b.htm") + kPageClosing);
+    EXPECT_EQ(List()->count(), 2);
+}
+
 // An old page that cannot be read: the message names it and the reason, and the page is
 // made from the file names all the same.
 TEST_F(ContentsFixture, AnOldPageThatCannotBeReadIsNamedAndThePageIsStillWritten)

@@ -64,6 +64,7 @@ TEST_F(ContentsFixture, AFailedWriteKeepsTheOldPageAndSaysSo)
         WriteBytes(folder / "b.htm", "<p>Beta article</p>\n");
         ChooseDir(folder);
         row.prepare(folder);
+        ChooseDir(folder);  // listed as the automatic command finds it
         if (row.bCorrection)
             DoubleClick("b.htm");
         const bool bFileSelected = Left()->m_bFileSelected;

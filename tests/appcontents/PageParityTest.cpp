@@ -66,6 +66,18 @@ TEST_F(ContentsFixture, TheWindowAndTheBatchToolWriteTheSamePage)
         EXPECT_EQ(again, ReadBytes(batch / "index.htm"));
         EXPECT_NE(again.find(PageEntry("c.htm", "c.htm")), std::string::npos) << again;
         EXPECT_NE(again, page) << "the corrections are still there";
+
+        // The folder changed after it was chosen, the page made without choosing it again.
+        for (const fs::path& folder : {window, batch}) {
+            fs::remove(folder / "a.htm");
+            WriteBytes(folder / "d.htm", "<p>Later still</p>\n");
+        }
+        Press(ID_MODE_AUTO);
+        ASSERT_EQ(RunProgram(KORVALENT_CLI, {"contents", batch.string()}).status, 0);
+        const std::string now = ReadBytes(window / "index.htm");
+        EXPECT_EQ(now, ReadBytes(batch / "index.htm"));
+        EXPECT_NE(now.find(PageEntry("d.htm")), std::string::npos) << now;
+        EXPECT_EQ(now.find("a.htm\""), std::string::npos) << now;
     }
     EXPECT_TRUE(messages.empty());
 }
