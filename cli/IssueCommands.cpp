@@ -95,8 +95,12 @@ int cli::RunTitle(const TitleOptions& options)
         Complain(AfxMessage(AfxMsg::CannotRead, {strPath}, found.reason));
         return 1;
     }
-    if (!found.bFound)
-        Complain("no entry for " + Quoted(options.strName) + " in " + Quoted(strPath));
+    // As retitle: a name without an entry has no link text to print, which is a failure, not
+    // an empty one.
+    if (const std::optional<AfxMessage> nothing = issue::NothingToCorrect(*name, strPath, found)) {
+        Complain(*nothing);
+        return 1;
+    }
     if (options.bRaw)
         cli::Print(found.strText.view());
     else

@@ -102,6 +102,17 @@ std::vector<HrefPiece> BytesOf(const CString& strName)
     return pieces;
 }
 
+// The start of an entry whose link text goes on past the line's end: the line holds "href",
+// a ">" at or after it and no "<" after that ">". The text after the ">".
+std::optional<CString> OpenLinkText(const CString& strLine)
+{
+    const int h = strLine.Find("href");
+    const int d = h < 0 ? -1 : strLine.Find('>', h);
+    if (d < 0 || strLine.Find('<', d + 1) >= 0)
+        return std::nullopt;
+    return strLine.Mid(d + 1);
+}
+
 }  // namespace
 
 CString ContentsHref(const CString& strFolder, const CString& strName)
@@ -184,27 +195,48 @@ OldEntries ReadOldEntries(const CString& strPagePath, std::span<const CString> h
         else
             byHref.emplace(hrefs[i].view(), i);  // the first of two equal hrefs takes the text
     }
+    // Calls take with each href that an entry line holds.
+    const auto forEachHrefIn = [&](const CString& strLine, auto&& take) {
+        const std::string_view line = strLine.view();
+        std::size_t open = line.find('"');
+        while (open != std::string_view::npos) {
+            const std::size_t close = line.find('"', open + 1);
+            if (close == std::string_view::npos)
+                break;
+            if (const auto it = byHref.find(line.substr(open + 1, close - open - 1)); it != byHref.end())
+                take(it->second);
+            open = close;
+        }
+        for (const std::size_t i : quoted) {
+            if (strLine.Find("\"" + hrefs[i] + "\"") >= 0)
+                take(i);
+        }
+    };
     try {
         CArchive ar(&file, CArchive::load, kArchiveBuffer);
         CString strLine;
+        // An entry whose link text holds a line break (a title typed with Ctrl+Enter) has no
+        // "<" after its ">" on its own line: its text runs on to the first "<" of the lines
+        // that follow, the breaks kept as LF, so that the title is carried over whole.
+        std::vector<std::size_t> pending;  // the hrefs of such an entry, while it runs on
+        CString strPending;
         while (ar.ReadString(strLine)) {
-            const std::optional<EntryLine> entry = FindEntryPlaces(strLine);
-            if (!entry)
-                continue;
-            const CString strText = strLine.Mid(entry->d + 1, entry->e - entry->d - 1);
-            const std::string_view line = strLine.view();
-            std::size_t open = line.find('"');
-            while (open != std::string_view::npos) {
-                const std::size_t close = line.find('"', open + 1);
-                if (close == std::string_view::npos)
-                    break;
-                if (const auto it = byHref.find(line.substr(open + 1, close - open - 1)); it != byHref.end())
-                    found(it->second, strText);
-                open = close;
+            if (!pending.empty()) {
+                const int e = strLine.Find('<');
+                strPending += "\n";
+                strPending += e < 0 ? strLine : strLine.Left(e);
+                if (e < 0)
+                    continue;
+                for (const std::size_t i : pending)
+                    found(i, strPending);
+                pending.clear();
             }
-            for (const std::size_t i : quoted) {
-                if (strLine.Find("\"" + hrefs[i] + "\"") >= 0)
-                    found(i, strText);
+            if (const std::optional<EntryLine> entry = FindEntryPlaces(strLine)) {
+                const CString strText = strLine.Mid(entry->d + 1, entry->e - entry->d - 1);
+                forEachHrefIn(strLine, [&](std::size_t i) { found(i, strText); });
+            } else if (const std::optional<CString> start = OpenLinkText(strLine)) {
+                forEachHrefIn(strLine, [&](std::size_t i) { pending.push_back(i); });
+                strPending = *start;
             }
         }
     } catch (const CFileException& e) {

@@ -38,7 +38,9 @@ void WriteContentsClosing(CArchive& ar);
 
 // The link texts that the page at strPagePath gives the hrefs: for each href, the link text
 // of the page's last entry line (the correction's matching rule) that holds the href closed
-// in double quotes, byte for byte; none where no line does. A page that is missing gives
+// in double quotes, byte for byte; none where no line does. An entry line without a "<"
+// after its ">" (a title with a line break) takes the text up to the first "<" of the lines
+// after it, each line break as one LF; none when no "<" follows. A page that is missing gives
 // none, silently; one that exists but cannot be read (a folder, no permission, a read error)
 // gives none and the reason in rUnreadable.
 [[nodiscard]] std::vector<std::optional<CString>> ReadLinkTexts(const CString& strPagePath,

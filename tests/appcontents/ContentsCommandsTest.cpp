@@ -161,6 +161,34 @@ TEST_F(ContentsFixture, MakingThePageAgainTakesTheFolderAsItIsNow)
     EXPECT_TRUE(messages.empty());
 }
 
+// A title typed over two lines (Ctrl+Enter) is written so, and the page made again keeps it
+// byte for byte.
+TEST_F(ContentsFixture, MakingThePageAgainKeepsATitleWithALineBreak)
+{
+    WriteArticles();
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+    Press(ID_MODE_AUTO);
+    DoubleClick("b.htm");
+    RunCorrection([](QDialog* pDialog, QWidget* pEdit) {
+        SetEditText(pEdit, QString::fromUtf8("Новости"));
+        if (auto* pText = qobject_cast<QPlainTextEdit*>(pEdit))
+            pText->moveCursor(QTextCursor::End);
+        QTest::keyClick(pEdit, Qt::Key_Return, Qt::ControlModifier);
+        if (auto* pText = qobject_cast<QPlainTextEdit*>(pEdit))
+            pText->insertPlainText(QString::fromUtf8("спорта"));
+        End(pDialog, pEdit, Ending::EnterKey);
+    });
+    const std::string corrected = PageEntry("a.htm") + PageEntry("b.htm", W1251("Новости\nспорта"));
+    ASSERT_EQ(Page(), PageHead() + corrected + kPageClosing);
+
+    WriteBytes(dir / "c.htm", "<p>Late article</p>\n");
+    Press(ID_MODE_AUTO);
+
+    EXPECT_EQ(Page(), PageHead() + corrected + PageEntry("c.htm") + kPageClosing);
+    EXPECT_TRUE(messages.empty());
+}
+
 // The rescan says what it could not list, as the scan does, each time the page is made.
 TEST_F(ContentsFixture, MakingThePageAgainCountsTheNamesItCannotList)
 {
@@ -264,15 +292,6 @@ TEST_F(ContentsFixture, TheTypedTitleReachesThePageInWindows1251)
          W1251("Смех ") + "&#128512;"},
         {"the euro sign has a byte of its own", [](QWidget* e) { SetEditText(e, QString::fromUtf8("Цена 5€")); },
          W1251("Цена 5€")},
-        {"Ctrl+Enter breaks the line, with the page's own line end",
-         [](QWidget* e) {
-             SetEditText(e, QString("A"));
-             if (auto* pText = qobject_cast<QPlainTextEdit*>(e))
-                 pText->moveCursor(QTextCursor::End);
-             QTest::keyClick(e, Qt::Key_Return, Qt::ControlModifier);
-             QTest::keyClicks(e, QString("B"));
-         },
-         "A\nB"},
         {"an empty title", [](QWidget* e) { SetEditText(e, QString()); }, ""},
         // The frame's Ctrl+V (ID_EDIT_PASTE) must not take the key from the dialog's edit.
         {"pasted with Ctrl+V from the clipboard",
@@ -282,6 +301,17 @@ TEST_F(ContentsFixture, TheTypedTitleReachesThePageInWindows1251)
              QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
          },
          W1251("Из статьи ") + "&#10003;"},
+        // Last: the entry then spans two lines, and the page made again carries it over so,
+        // where later corrections do not find it.
+        {"Ctrl+Enter breaks the line, with the page's own line end",
+         [](QWidget* e) {
+             SetEditText(e, QString("A"));
+             if (auto* pText = qobject_cast<QPlainTextEdit*>(e))
+                 pText->moveCursor(QTextCursor::End);
+             QTest::keyClick(e, Qt::Key_Return, Qt::ControlModifier);
+             QTest::keyClicks(e, QString("B"));
+         },
+         "A\nB"},
     };
     WriteArticles();
     ASSERT_TRUE(Start());

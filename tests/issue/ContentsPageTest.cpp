@@ -178,6 +178,17 @@ TEST(GenerateContents, MadeAgainThePageKeepsTheCorrectedLinkTexts)
          {"a.htm"}, Linked("a.htm", "A &amp; B's \"x\"")},
         {"the old page's own entry is not listed", PageHead() + Linked("index.htm", "Index") + kPageClosing,
          {"index.htm", "a.htm"}, PageEntry("a.htm")},
+        {"a title with a line break is carried over whole", PageHead() + Linked("a.htm", kSport + "\n" + "B") + kPageClosing,
+         {"a.htm", "b.htm"}, Linked("a.htm", kSport + "\n" + "B") + PageEntry("b.htm")},
+        {"a title over three lines of a CR LF page: each break an LF",
+         PageHead() + Linked("a.htm", "A\r\n\r\nC", "\r\n") + "</ul>\r\n</html>\r\n", {"a.htm"}, Linked("a.htm", "A\n\nC")},
+        {"a title that starts on the next line", PageHead() + Linked("a.htm", "\nA") + kPageClosing, {"a.htm"},
+         Linked("a.htm", "\nA")},
+        {"the line that ends a broken title is read as an entry too",
+         PageHead() + "<li><a href=\"a.htm\">A\n" + Linked("b.htm", "Beta") + kPageClosing, {"a.htm", "b.htm"},
+         Linked("a.htm", "A\n") + Linked("b.htm", "Beta")},
+        {"a link text that no \"<\" ends is no entry", PageHead() + "<li><a href=\"a.htm\">A\nB\n", {"a.htm"},
+         PageEntry("a.htm")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

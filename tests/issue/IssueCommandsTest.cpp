@@ -155,6 +155,67 @@ TEST(IssueCommands, RetitleWithoutAnEntryWritesNothingAndFails)
     }
 }
 
+// title for a name the page has no entry for: no link text, so nothing on standard output,
+// the reason on standard error, and a failure, as retitle.
+TEST(IssueCommands, TitleWithoutAnEntryPrintsNothingAndFails)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "<p>a</p>\n");
+    WriteBytes(dir / "index.htm", "<ul>\n<li><a href=\"b.htm\">b.htm</a></li>\n</ul>\n");
+    const std::string folder = dir.path().string();
+    const std::string pagePath = (dir / "index.htm").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string noEntry = "korvalent-cli: \"" + pagePath +
+                                "\" has no entry for \"a.htm\": make the contents page first (korvalent-cli contents).\n";
+    const Case cases[] = {
+        {"an article without an entry", {"title", folder, "a.htm"}, noEntry},
+        {"the same, raw", {"title", "--raw", folder, "a.htm"}, noEntry},
+        {"the page's own name", {"title", folder, "index.htm"},
+         "korvalent-cli: \"index.htm\" is the contents page itself, not an article: open an article from the list "
+         "with a double-click, then correct its title.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+    // An entry whose link text is empty is an entry: its empty text is the result.
+    WriteBytes(dir / "index.htm", "<ul>\n<li><a href=\"a.htm\"></a></li>\n</ul>\n");
+    const ProgramRun empty = RunCli({"title", folder, "a.htm"});
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(empty.out, "\n");
+    EXPECT_EQ(empty.err, "");
+}
+
+// A title with a line break, as the window's dialog takes it with Ctrl+Enter: the page made
+// again carries it over whole.
+TEST(IssueCommands, ContentsCarriesATitleWithALineBreakOver)
+{
+    TempDir dir;
+    for (const char* f : {"a.htm", "b.htm"})
+        WriteBytes(dir / f, "<p>text</p>\n");
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+    ASSERT_EQ(RunCli({"retitle", folder, "a.htm", "Глина\nпомнит руки"}).status, 0);
+    const std::string corrected = ReadBytes(dir / "index.htm");
+    const std::string entry = "<li><a href=\"a.htm\">" + std::string("Глина\nпомнит руки"_w1251.view()) + "</a></li>\n";
+    ASSERT_NE(corrected.find(entry), std::string::npos) << corrected;
+    WriteBytes(dir / "c.htm", "<p>late</p>\n");
+
+    const ProgramRun again = RunCli({"contents", folder});
+
+    EXPECT_EQ(again.status, 0) << again.err;
+    std::string expected = corrected;
+    expected.insert(expected.find("</ul>"), "<li><a href=\"c.htm\">c.htm</a></li>\n");
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
+}
+
 TEST(IssueCommands, ContentsWithoutArticlesWritesNothing)
 {
     TempDir dir;
