@@ -278,10 +278,18 @@ TEST(IssueCommands, ACopyLeftByAKilledRewriteIsReportedByTheNextRun)
         GTEST_SKIP() << "this machine cannot make the folder immutable (chattr +i needs root and ext4 or the like)";
     const StateHome state;
 
-    const int status = SignalChildAtFileEvent(state.Folder(), IN_CREATE, "page-", SIGKILL, [&] {
-        const char* argv[] = {KORVALENT_CLI, "contents", dir.path().c_str(), nullptr};
-        ::execv(KORVALENT_CLI, const_cast<char**>(argv));
-    });
+    // The kill lands while the copy is written, unless the machine is so slow to deliver it
+    // that the run has ended: then the page is put back and it is tried again.
+    int status = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        status = SignalChildAtFileEvent(state.Folder(), IN_CREATE, "page-", SIGKILL, [&] {
+            const char* argv[] = {KORVALENT_CLI, "contents", dir.path().c_str(), nullptr};
+            ::execv(KORVALENT_CLI, const_cast<char**>(argv));
+        });
+        if (WIFSIGNALED(status))
+            break;
+        WriteBytes(dir / "index.htm", page);
+    }
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     const std::vector<std::string> copies = ListFolder(state.Folder());
     ASSERT_EQ(copies.size(), 1u);

@@ -139,8 +139,14 @@ inline int SignalChildAtFileEvent(const std::filesystem::path& folder, std::uint
     while (!bSignalled) {
         pollfd fds[2] = {{watch, POLLIN, 0}, {exited, POLLIN, 0}};
         // The limit only keeps a broken test from hanging; it is never reached otherwise.
-        if (::poll(fds, exited >= 0 ? 2 : 1, 120'000) <= 0 || (fds[1].revents & POLLIN))
+        const int nReady = ::poll(fds, exited >= 0 ? 2 : 1, 120'000);
+        if (nReady > 0 && (fds[1].revents & POLLIN))
             break;
+        if (nReady <= 0) {
+            ADD_FAILURE() << "the file event never came";
+            ::kill(pid, SIGKILL);
+            break;
+        }
         alignas(inotify_event) char buffer[4096];
         const ssize_t n = ::read(watch, buffer, sizeof buffer);
         for (ssize_t at = 0; at < n;) {

@@ -421,13 +421,16 @@ protected:
 
     [[nodiscard]] bool Immutable() const { return m_flags->Set(); }
 
-    // The rewrite, as the programs do it: their signal handling set up first.
+    // The rewrite, as the programs do it: their signal handling set up first. Then the child
+    // waits for the signal, so that it dies of it however late it comes.
     [[nodiscard]] std::function<void()> Rewrite() const
     {
         return [this] {
             AfxInitProcess();
             AfxMessage failure;
             AfxWriteFileSafely(m_dir.Program("index.htm"), Writer(m_new), failure);
+            for (;;)
+                ::pause();
         };
     }
 
@@ -512,10 +515,18 @@ TEST(SafeFile, TheNextWriteRemovesANewFileThatAKilledWriteLeft)
 {
     TempDir dir;
     WriteBytes(dir / "index.htm", kOldPage);
-    const std::string big(std::size_t{20} << 20, 'x');
+    // Killed while it writes its new file: the writer stops halfway and waits for the signal.
     const int status = SignalChildAtFileEvent(dir.path(), IN_CREATE, ".index.htm.", SIGKILL, [&] {
         AfxMessage failure;
-        AfxWriteFileSafely(dir.Program("index.htm"), Writer(big), failure);
+        AfxWriteFileSafely(
+            dir.Program("index.htm"),
+            [](CArchive& ar) {
+                ar.WriteString(std::string(100000, 'x'));
+                ar.Flush();
+                for (;;)
+                    ::pause();
+            },
+            failure);
     });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     const std::vector<std::string> left = ListFolder(dir.path());
