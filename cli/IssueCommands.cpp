@@ -26,7 +26,7 @@ std::optional<CString> NameArgument(std::string_view utf8)
         Complain("the file name " + Quoted(utf8) + " has no Windows-1251 form");
         return std::nullopt;
     }
-    // An empty name would make the key a lone double quote, which every entry holds.
+    // An empty name names no article; its key would find every link to an empty href.
     if (name->IsEmpty() || *name == "." || *name == "..") {
         Complain(Quoted(utf8) + " is not the name of an article");
         return std::nullopt;

@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
-#include "issue/IssueFolder.h"
 #include "framework/SafeFile.h"
+#include "issue/IssueFolder.h"
+#include "issue/PageTitles.h"
 #include "issue/TitleCorrection.h"
 
 namespace issue {
@@ -141,6 +141,11 @@ CString ContentsHref(const CString& strFolder, const CString& strName)
     return EncodeHref(pieces);
 }
 
+CString EntryKey(const CString& strHref)
+{
+    return "\"" + strHref + "\"";
+}
+
 CString ContentsLinkText(const CString& strName)
 {
     std::string text;
@@ -185,33 +190,8 @@ OldEntries ReadOldEntries(const CString& strPagePath, std::span<const CString> h
         return old;
     }
 
-    // A line holds the href closed in double quotes when two neighbouring quotes of the line
-    // enclose it; hrefs with a quote of their own are looked for one by one.
-    std::unordered_map<std::string_view, std::size_t> byHref;
-    std::vector<std::size_t> quoted;
-    for (std::size_t i = 0; i < hrefs.size(); ++i) {
-        if (hrefs[i].Find('"') >= 0)
-            quoted.push_back(i);
-        else
-            byHref.emplace(hrefs[i].view(), i);  // the first of two equal hrefs takes the text
-    }
-    // Calls take with each href that an entry line holds.
-    const auto forEachHrefIn = [&](const CString& strLine, auto&& take) {
-        const std::string_view line = strLine.view();
-        std::size_t open = line.find('"');
-        while (open != std::string_view::npos) {
-            const std::size_t close = line.find('"', open + 1);
-            if (close == std::string_view::npos)
-                break;
-            if (const auto it = byHref.find(line.substr(open + 1, close - open - 1)); it != byHref.end())
-                take(it->second);
-            open = close;
-        }
-        for (const std::size_t i : quoted) {
-            if (strLine.Find("\"" + hrefs[i] + "\"") >= 0)
-                take(i);
-        }
-    };
+    const ArticleKeys keys = MakeArticleKeys(hrefs);  // the first of two equal hrefs takes the text
+    std::vector<std::size_t> ofLine;
     try {
         CArchive ar(&file, CArchive::load, kArchiveBuffer);
         CString strLine;
@@ -233,9 +213,11 @@ OldEntries ReadOldEntries(const CString& strPagePath, std::span<const CString> h
             }
             if (const std::optional<EntryLine> entry = FindEntryPlaces(strLine)) {
                 const CString strText = strLine.Mid(entry->d + 1, entry->e - entry->d - 1);
-                forEachHrefIn(strLine, [&](std::size_t i) { found(i, strText); });
+                FindKeysOfLine(strLine, keys, ofLine);
+                for (const std::size_t i : ofLine)
+                    found(i, strText);
             } else if (const std::optional<CString> start = OpenLinkText(strLine)) {
-                forEachHrefIn(strLine, [&](std::size_t i) { pending.push_back(i); });
+                FindKeysOfLine(strLine, keys, pending);
                 strPending = *start;
             }
         }

@@ -30,6 +30,11 @@ void WriteContentsClosing(CArchive& ar);
 // byte stays as it is. Every href of the page, and the correction's key, is written through
 // this function. strFolder is the folder's program path.
 [[nodiscard]] CString ContentsHref(const CString& strFolder, const CString& strName);
+// The key of an article's entry: its href closed in double quotes, as the page writer writes
+// it after "href=", so that "a.htm" does not find the entry of "a.htm.bak" or "a.html".
+// Whatever looks for an article's entry line (the correction, the titles carried over, the
+// articles' own titles, the check) looks for this key.
+[[nodiscard]] CString EntryKey(const CString& strHref);
 // The link text of an entry that has no title of its own: the name, with "<" and ">" written
 // as &lt; and &gt; so that it cannot put a tag into the page. Every such link text of the
 // page is written through this function, and an entry whose link text is still this was
@@ -37,8 +42,8 @@ void WriteContentsClosing(CArchive& ar);
 [[nodiscard]] CString ContentsLinkText(const CString& strName);
 
 // The link texts that the page at strPagePath gives the hrefs: for each href, the link text
-// of the page's last entry line (the correction's matching rule) that holds the href closed
-// in double quotes, byte for byte; none where no line does. An entry line without a "<"
+// of the page's last entry line (the correction's matching rule) that holds its EntryKey,
+// byte for byte; none where no line does. An entry line without a "<"
 // after its ">" (a title with a line break) takes the text up to the first "<" of the lines
 // after it, each line break as one LF; none when no "<" follows. A page that is missing gives
 // none, silently; one that exists but cannot be read (a folder, no permission, a read error)

@@ -15,8 +15,6 @@ namespace issue {
 namespace {
 
 constexpr int kArchiveBuffer = 4096;
-// No file name is longer (in its Windows-1251 form, which is never longer than UTF-8's).
-constexpr std::size_t kMaxNameLength = 255;
 
 AfxMessage ReadFailure(const CString& strPagePath, const AfxReason& reason)
 {
@@ -28,38 +26,45 @@ AfxMessage ReadFailure(const CString& strPagePath, const AfxReason& reason)
 ArticleKeys MakeArticleKeys(std::span<const CString> hrefs)
 {
     ArticleKeys keys;
-    keys.reserve(hrefs.size());
+    keys.byKey.reserve(hrefs.size());
     for (std::size_t i = 0; i < hrefs.size(); ++i) {
-        if (!hrefs[i].IsEmpty())
-            keys.emplace(hrefs[i].view(), i);
+        if (hrefs[i].IsEmpty())
+            continue;
+        const CString strKey = EntryKey(hrefs[i]);
+        keys.nLongest = std::max(keys.nLongest, static_cast<std::size_t>(strKey.GetLength()));
+        keys.byKey.emplace(strKey.view(), i);  // the first of two equal keys keeps it
     }
     return keys;
+}
+
+void FindKeysOfLine(const CString& strLine, const ArticleKeys& keys, std::vector<std::size_t>& rArticles)
+{
+    rArticles.clear();
+    const std::string_view line = strLine.view();
+    // A key is a text between two double quotes of the line, quotes included; an href may
+    // hold double quotes itself (one not written by ContentsHref), so every pair counts, not
+    // only neighbours.
+    for (std::size_t open = line.find('"'); open != std::string_view::npos; open = line.find('"', open + 1)) {
+        for (std::size_t close = line.find('"', open + 1);
+             close != std::string_view::npos && close - open + 1 <= keys.nLongest; close = line.find('"', close + 1)) {
+            const auto it = keys.byKey.find(line.substr(open, close - open + 1));
+            if (it != keys.byKey.end() && std::find(rArticles.begin(), rArticles.end(), it->second) == rArticles.end())
+                rArticles.push_back(it->second);
+        }
+    }
 }
 
 std::optional<EntryLine> FindArticlesOfLine(const CString& strLine, const ArticleKeys& keys,
                                             std::vector<std::size_t>& rArticles)
 {
-    rArticles.clear();
-    const std::string_view line = strLine.view();
-    std::optional<EntryLine> where;
-    // Every text between two double quotes of the line may be a name; a name may itself hold
-    // double quotes, so every pair counts, not only neighbours.
-    for (std::size_t open = line.find('"'); open != std::string_view::npos; open = line.find('"', open + 1)) {
-        for (std::size_t close = line.find('"', open + 1);
-             close != std::string_view::npos && close - open - 1 <= kMaxNameLength; close = line.find('"', close + 1)) {
-            const auto it = keys.find(line.substr(open + 1, close - open - 1));
-            if (it == keys.end())
-                continue;
-            if (!where) {
-                // "href", ">" and "<" do not depend on the key: the first key decides for all.
-                where = MatchEntryLine(strLine, CString(line.substr(open, close - open + 1)));
-                if (!where)
-                    return std::nullopt;
-            }
-            if (std::find(rArticles.begin(), rArticles.end(), it->second) == rArticles.end())
-                rArticles.push_back(it->second);
-        }
-    }
+    FindKeysOfLine(strLine, keys, rArticles);
+    if (rArticles.empty())
+        return std::nullopt;
+    // The line holds the keys: the rest of the matching rule ("href", ">" and "<") does not
+    // depend on which.
+    const std::optional<EntryLine> where = FindEntryPlaces(strLine);
+    if (!where)
+        rArticles.clear();
     return where;
 }
 

@@ -4,8 +4,11 @@
 // only while its link text is still the article's file name (it was never corrected), or
 // whatever it holds when forced.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -16,14 +19,24 @@
 
 namespace issue {
 
-// The articles of a folder by the text of their keys (their hrefs); an empty one is no key.
-using ArticleKeys = std::unordered_map<std::string_view, std::size_t>;
-// The names must outlive the keys.
+// The articles of a folder by their keys (EntryKey of their hrefs); an empty href is no key.
+struct ArticleKeys {
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> byKey;
+    std::size_t nLongest = 0;  // the longest key's length
+};
 [[nodiscard]] ArticleKeys MakeArticleKeys(std::span<const CString> hrefs);
 
-// The articles whose entry line strLine is: those whose key (a double quote, the href, a double
-// quote) it holds, by the correction's matching rule, in the order their keys stand in the
-// line, into rArticles. Returns where the line's link text is, or nothing (rArticles empty)
+// The articles whose keys the line holds, whatever the line is, in the order their keys stand
+// in it, each once, into rArticles.
+void FindKeysOfLine(const CString& strLine, const ArticleKeys& keys, std::vector<std::size_t>& rArticles);
+
+// The articles whose entry line strLine is: those whose key (EntryKey: a double quote, the
+// href, a double quote) it holds, by the correction's matching rule, in the order their keys
+// stand in the line, into rArticles. Returns where the line's link text is, or nothing (rArticles empty)
 // when the line is no entry line.
 [[nodiscard]] std::optional<EntryLine> FindArticlesOfLine(const CString& strLine, const ArticleKeys& keys,
                                                           std::vector<std::size_t>& rArticles);

@@ -63,8 +63,7 @@ CString BeginTitleCorrection(CString& strPath)
 {
     const CString strName = LastComponent(strPath);
     ReplaceLastComponent(strPath, kContentsPageName);
-    // The key is the start of the entry's href as the page writer writes it.
-    return "\"" + ContentsHref(FolderOf(strPath), strName);
+    return EntryKey(ContentsHref(FolderOf(strPath), strName));
 }
 
 LinkTextLookup FindLinkText(const CString& strPagePath, const CString& strKey)

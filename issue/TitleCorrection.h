@@ -32,8 +32,8 @@ struct EntryLine {
 void RetitleEntryLine(CString& strLine, const EntryLine& entry, const CString& strTitle);
 
 // The start of a correction on the working path: the article's name N is its last component,
-// the path is switched to the folder's "index.htm", and the key, a double quote and N's href
-// (ContentsHref: N itself unless N is written decomposed on disk), is returned.
+// the path is switched to the folder's "index.htm", and the key of N's entry, N's href
+// closed in double quotes (EntryKey of ContentsHref), is returned.
 [[nodiscard]] CString BeginTitleCorrection(CString& strPath);
 
 // The first pass.

@@ -333,7 +333,7 @@ TEST_F(ContentsFixture, TheTypedTitleReachesThePageInWindows1251)
 // correction, and confirming creates no page.
 // A correction that has no entry to correct says so in place of the dialog and writes
 // nothing: right after the page was made, right after a correction, for an article the page
-// has no entry for, and without a page. The dialog keeps the text it held.
+// has no entry for (also when a longer name's entry begins with its name), and without a page. The dialog keeps the text it held.
 TEST_F(ContentsFixture, ACorrectionWithNothingToCorrectSaysSoAndWritesNothing)
 {
     const std::string kMakeFirst = "» нет ссылки на «a.htm»: сначала создайте оглавление (Автоматически).";
@@ -355,6 +355,14 @@ TEST_F(ContentsFixture, ACorrectionWithNothingToCorrectSaysSoAndWritesNothing)
         {"an article without an entry",
          [this] {
              WriteBytes(dir / "index.htm", PageHead() + PageEntry("b.htm", "b.htm") + kPageClosing);
+             DoubleClick("a.htm");
+         },
+         "В оглавлении «" + (dir / "index.htm").string() + kMakeFirst},
+        {"an article whose name only begins a longer name's entry, written by hand",
+         [this] {
+             WriteBytes(dir / "index.htm",
+                        PageHead() + "<li><a href=\"a.htm.bak\">Old</a></li>\n<li><a href=\"a.html\">Web</a></li>\n" +
+                            kPageClosing);
              DoubleClick("a.htm");
          },
          "В оглавлении «" + (dir / "index.htm").string() + kMakeFirst},

@@ -61,6 +61,56 @@ TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
     EXPECT_EQ(raw.out, std::string("Спорт € и &#26085;&#26412; "_w1251.view()));
 }
 
+// The repro of a page made by contents and then edited by hand: a name finds the entry of its
+// whole href, never that of a longer name that begins with it.
+TEST(IssueCommands, TitleAndRetitleFindTheEntryOfTheWholeName)
+{
+    TempDir dir;
+    WriteBytes(dir / "news.htm", "x\n");
+    WriteBytes(dir / "a.htm", "x\n");
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+    std::string page = ReadBytes(dir / "index.htm");
+    const std::string byHand = std::string("<li><a href=\"news.html\">Архив новостей</a></li>\n"
+                                           "<li><a href=\"a.htm.bak\">Прошлый номер</a></li>\n"_w1251.view());
+    page.insert(page.find("</ul>"), byHand);
+    WriteBytes(dir / "index.htm", page);
+
+    struct Row {
+        const char* name;
+        const char* article;
+        int status;
+        std::string out;
+    };
+    const Row rows[] = {
+        {"news.htm: its own entry", "news.htm", 0, "news.htm\n"},
+        {"news.html: the entry written by hand", "news.html", 0, "Архив новостей\n"},
+        {"a.htm: its own entry", "a.htm", 0, "a.htm\n"},
+        {"a.htm.bak: the entry written by hand", "a.htm.bak", 0, "Прошлый номер\n"},
+        {"a name with no entry takes no other's text", "a.ht", 1, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProgramRun run = RunCli({"title", folder, row.article});
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_EQ(run.out, row.out);
+    }
+
+    const ProgramRun retitle = RunCli({"retitle", folder, "news.htm", "Новости недели"});
+    EXPECT_EQ(retitle.status, 0) << retitle.err;
+    std::string expected = page;
+    const std::string oldEntry = "<li><a href=\"news.htm\">news.htm</a></li>";
+    expected.replace(expected.find(oldEntry), oldEntry.size(),
+                     std::string("<li><a href=\"news.htm\">Новости недели</a></li>"_w1251.view()));
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), expected) << "the entry written by hand keeps its title";
+
+    // A name whose only match would be a longer name's entry has nothing to correct.
+    const ProgramRun none = RunCli({"retitle", folder, "a.ht", "T"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("has no entry for \"a.ht\""), std::string::npos) << none.err;
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
+}
+
 TEST(IssueCommands, ContentsKeepsCorrectedTitlesAndFreshWritesTheNames)
 {
     TempDir dir;
@@ -361,7 +411,7 @@ TEST(IssueCommands, MissingPageFailsAndIsNotCreated)
 
 TEST(IssueCommands, ANameThatIsNoArticleRetitlesNothing)
 {
-    // An empty name would make the key a lone double quote, found in every entry.
+    // An empty name names no article; its key would find every link to an empty href.
     TempDir dir;
     WriteBytes(dir / "a.htm", "<p>a</p>\n");
     WriteBytes(dir / "b.htm", "<p>b</p>\n");

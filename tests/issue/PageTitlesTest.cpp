@@ -154,11 +154,13 @@ TEST_F(ApplyTitlesTest, AMissingPageIsAFailureAndIsNotCreated)
 
 TEST(FindArticlesOfLine, EveryKeyOfTheLineInItsOrder)
 {
-    const std::vector<CString> names = {"a.htm", "say \"hi\".htm", "b.htm", ""};
+    // An href may be three times as long as its 255-byte name ("#" is "%23").
+    const std::string longHref = std::string(250, '%') + "23.htm";
+    const std::vector<CString> names = {"a.htm", "say \"hi\".htm", "b.htm", "", CString(longHref)};
     const issue::ArticleKeys keys = issue::MakeArticleKeys(names);
     struct Case {
         const char* name;
-        const char* line;
+        std::string line;
         std::vector<std::size_t> articles;
     };
     const Case cases[] = {
@@ -168,11 +170,12 @@ TEST(FindArticlesOfLine, EveryKeyOfTheLineInItsOrder)
         {"two links: in their order", "<a href=\"b.htm\">B</a> <a href=\"a.htm\">A</a>", {2, 0}},
         {"no href: no entry line", "<p title=\"a.htm\">a.htm</p>", {}},
         {"an empty name is no key", "<a href=\"\">x</a>", {}},
+        {"an href longer than any name", "<a href=\"" + longHref + "\">x</a>", {4}},
     };
     std::vector<std::size_t> articles;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<issue::EntryLine> entry = issue::FindArticlesOfLine(c.line, keys, articles);
+        const std::optional<issue::EntryLine> entry = issue::FindArticlesOfLine(CString(c.line), keys, articles);
         EXPECT_EQ(entry.has_value(), !c.articles.empty());
         EXPECT_EQ(articles, c.articles);
     }

@@ -66,9 +66,10 @@ TEST(BeginTitleCorrection, TakesTheNameAndSwitchesToThePage)
         const char* key;
     };
     const Case cases[] = {
-        {"after a double-click", "/issue12/b.htm", "\"b.htm"},
-        {"again without a double-click", "/issue12/index.htm", "\"index.htm"},
-        {"right after the scan", "/issue12/*.htm", "\"*.htm"},
+        {"after a double-click", "/issue12/b.htm", "\"b.htm\""},
+        {"again without a double-click", "/issue12/index.htm", "\"index.htm\""},
+        {"right after the scan", "/issue12/*.htm", "\"*.htm\""},
+        {"a name with double quotes: its href's form", "/issue12/say \"hi\".htm", "\"say %22hi%22.htm\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +101,65 @@ TEST(TitleCorrection, WorkedExample)
     // Double-clicking b.htm again: the dialog shows the new title.
     CString strAgain = dir.Program("b.htm");
     EXPECT_EQ(issue::FindLinkText(strPath, issue::BeginTitleCorrection(strAgain)).strText, kSport);
+}
+
+// The key is the whole href, closed by its double quote: a name finds its own entry and no
+// entry of a longer name that begins with it, also on a page edited by hand.
+TEST(TitleCorrection, ANameFindsOnlyTheEntryOfItsWholeHref)
+{
+    const std::string lines[] = {
+        "<li><a href=\"a.htm.bak\">" + std::string("Старая версия"_w1251.view()) + "</a></li>",
+        "<li><a href=\"news.htm\">news.htm</a></li>",
+        "<li><a href=\"news.html\">" + std::string("Архив новостей"_w1251.view()) + "</a></li>",
+        "<li><a href=\"%22a.htm%22\">" + std::string("В кавычках"_w1251.view()) + "</a></li>",
+        "<li><a class=\"hand\" href=\"b.htm\" target=\"main\">" + std::string("Рукой"_w1251.view()) + "</a></li>",
+        "<p>\"c.htm\" is not linked</p>",
+    };
+    std::string page;
+    for (const std::string& line : lines)
+        page += line + "\n";
+    struct Row {
+        const char* name;
+        const char* article;
+        int nLine;  // the entry line, -1 for none
+    };
+    const Row rows[] = {
+        {"a.htm is no prefix of a.htm.bak", "a.htm", -1},
+        {"a.htm.bak finds its own", "a.htm.bak", 0},
+        {"news.htm is no prefix of news.html", "news.htm", 1},
+        {"news.html finds its own", "news.html", 2},
+        {"\"a.htm\" with its quotes finds the encoded href", "\"a.htm\"", 3},
+        {"a line written by hand, the href among other attributes", "b.htm", 4},
+        {"a name in quotes in a line without href", "c.htm", -1},
+    };
+    const CString strTitle = "Новый"_w1251;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        WriteBytes(dir / "index.htm", page);
+        CString strPath = dir.Program(row.article);
+        const CString strKey = issue::BeginTitleCorrection(strPath);
+
+        const issue::LinkTextLookup found = issue::FindLinkText(strPath, strKey);
+        EXPECT_TRUE(found.bRead);
+        EXPECT_EQ(found.bFound, row.nLine >= 0);
+        if (row.nLine < 0) {
+            EXPECT_EQ(found.strText, "");
+            EXPECT_TRUE(issue::NothingToCorrect(row.article, strPath, found).has_value());
+            continue;
+        }
+        const std::string& line = lines[row.nLine];
+        const std::size_t d = line.rfind("\">") + 1;
+        EXPECT_EQ(found.strText.str(), line.substr(d + 1, line.find('<', d) - d - 1));
+
+        const issue::RetitleResult result = issue::RetitlePage(strPath, strKey, strTitle);
+        EXPECT_EQ(result.status, issue::RetitleStatus::Written) << EnglishStr(result.failure);
+        EXPECT_EQ(result.nEntries, 1);
+        std::string expected = page;
+        const std::size_t at = expected.find(line);
+        expected.replace(at + d + 1, line.find('<', d) - d - 1, strTitle.str());
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
+    }
 }
 
 TEST(TitleCorrection, FirstPassTakesTheLastEntryLine)
