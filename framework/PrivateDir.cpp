@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <optional>
 #include <pthread.h>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
@@ -118,18 +124,111 @@ extern "C" void RemoveOnSignal(int nSignal)
     std::raise(nSignal);
 }
 
-// The directory must have a Windows-1251 form, since program paths are held in it.
+// The host as it stands in the directory's name: letters, digits, "-" and "." kept, any
+// other byte "_".
+const std::string& HostPart()
+{
+    static const std::string host = [] {
+        char buffer[HOST_NAME_MAX + 1] = {};
+        if (::gethostname(buffer, sizeof buffer - 1) != 0 || !buffer[0])
+            return std::string("localhost");
+        std::string out;
+        for (const char* p = buffer; *p; ++p) {
+            const char c = *p;
+            const bool bKept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                               c == '.';
+            out += bKept ? c : '_';
+        }
+        return out;
+    }();
+    return host;
+}
+
+constexpr std::string_view kPrefix = "korvalent-";
+
+// The process number in a name that TryMake gives on this host, "korvalent-HOST-PID-XXXXXX"
+// (XXXXXX six letters or digits, as mkdtemp makes them); nothing for any other name.
+std::optional<pid_t> MakerOf(std::string_view name)
+{
+    const std::string& host = HostPart();
+    if (!name.starts_with(kPrefix) || name.size() < kPrefix.size() + host.size() + 1 + 1 + 1 + 6)
+        return std::nullopt;
+    name.remove_prefix(kPrefix.size());
+    if (!name.starts_with(host) || name[host.size()] != '-')
+        return std::nullopt;
+    name.remove_prefix(host.size() + 1);
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || name.size() - dash - 1 != 6)
+        return std::nullopt;
+    for (const char c : name.substr(dash + 1)) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return std::nullopt;
+    }
+    const std::string_view digits = name.substr(0, dash);
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    pid_t pid = 0;
+    for (const char c : digits)
+        pid = pid * 10 + (c - '0');
+    return pid;
+}
+
+// Removes from the base folder the private directories that processes of this user on this
+// host left when they were killed: a directory of the name TryMake gives, owned by this user,
+// whose process no longer runs. Links are not followed, and what is not such a directory
+// stays: a link, a file, a directory of another user, another host or another name, one of a
+// process that runs (or that this user may not signal).
+void RemoveStaleDirs(const std::string& strBase)
+{
+    const int nBaseFd = ::open(strBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nBaseFd < 0)
+        return;
+    std::vector<std::string> stale;
+    const int nListFd = ::dup(nBaseFd);
+    if (DIR* pDir = nListFd >= 0 ? ::fdopendir(nListFd) : nullptr) {
+        while (const dirent* pEntry = ::readdir(pDir)) {
+            const std::optional<pid_t> pid = MakerOf(pEntry->d_name);
+            // A directory of this process's number may be one it still uses.
+            if (pid && *pid != ::getpid() && ::kill(*pid, 0) != 0 && errno == ESRCH)
+                stale.emplace_back(pEntry->d_name);
+        }
+        ::closedir(pDir);
+    } else if (nListFd >= 0) {
+        ::close(nListFd);
+    }
+    for (const std::string& name : stale) {
+        const int nDirFd = ::openat(nBaseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (nDirFd < 0)
+            continue;
+        struct stat st {};
+        const bool bOurs = ::fstat(nDirFd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+        if (bOurs)
+            RemoveContentsAt(nDirFd, 0);
+        ::close(nDirFd);
+        // By name: a link put in its place since is no directory, and stays.
+        if (bOurs)
+            (void)::unlinkat(nBaseFd, name.c_str(), AT_REMOVEDIR);
+    }
+    ::close(nBaseFd);
+}
+
+// The directory must have a Windows-1251 form, since program paths are held in it. Its name
+// tells the host and the process that made it, so that a later run can remove it should this
+// process be killed.
 bool TryMake(const char* pszBase)
 {
     if (!pszBase || !*pszBase)
         return false;
-    std::string templ = std::string(pszBase) + "/korvalent-XXXXXX";
+    std::string templ = std::string(pszBase) + "/" + std::string(kPrefix) + HostPart() + "-" +
+                        std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(templ.data()))
         return false;
     if (std::optional<CString> dir = codepage::FromUtf8(templ)) {
         g_strDir = *dir;
         CopyPath(g_cleanupDir, templ);
         CopyPath(g_cleanupHandOff, templ + "/Temp.tmp");
+        RemoveStaleDirs(pszBase);
         return true;
     }
     ::rmdir(templ.c_str());

@@ -2,7 +2,9 @@
 // The program's private directory: made once per process (mode 0700, under
 // $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp) and removed with its files at exit. Files that
 // one part of the program hands to another live here, never in the current directory,
-// which may be unwritable or shared.
+// which may be unwritable or shared. Its name, "korvalent-HOST-PID-XXXXXX", tells which
+// process made it: when the directory is made, the ones that killed processes of the same
+// user on the same host left in that base are removed.
 
 #include "framework/CString.h"
 

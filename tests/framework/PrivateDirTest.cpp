@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,15 @@ namespace {
 struct ProbeResult {
     int exitCode = -1;
     std::string dir;
+    pid_t pid = -1;
 };
+
+std::string Host()
+{
+    char host[256] = {};
+    EXPECT_EQ(::gethostname(host, sizeof host - 1), 0);
+    return host;
+}
 
 // Runs the probe with XDG_RUNTIME_DIR and TMPDIR set as given (null: unset). The directory
 // is made once per process, so each choice of base needs a process of its own.
@@ -44,6 +53,7 @@ ProbeResult RunProbe(const char* xdgRuntimeDir, const char* tmpDir)
     }
     ::close(fds[1]);
     ProbeResult result;
+    result.pid = pid;
     char buffer[512];
     for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
         result.dir.append(buffer, static_cast<std::size_t>(n));
@@ -88,11 +98,90 @@ TEST(PrivateDirTest, MadeUnderTheFirstUsableBaseAndRemovedAtExit)
         ASSERT_EQ(probe.exitCode, 0);
         const fs::path made(probe.dir);
         EXPECT_EQ(made.parent_path(), fs::path(full(c.expected)));
-        EXPECT_EQ(made.filename().string().rfind("korvalent-", 0), 0u) << made;
+        // Its name tells who made it: the host, the process and mkdtemp's six letters.
+        const std::string prefix = "korvalent-" + Host() + "-" + std::to_string(probe.pid) + "-";
+        EXPECT_EQ(made.filename().string().rfind(prefix, 0), 0u) << made;
+        EXPECT_EQ(made.filename().string().size(), prefix.size() + 6) << made;
         EXPECT_FALSE(fs::exists(fs::symlink_status(made))) << "left behind at exit: " << made;
     }
     for (const char* base : {"xdg", "tmp", "✓"})
         EXPECT_TRUE(fs::is_empty(dir.path() / base)) << base;
+}
+
+// The number of a process that has ended.
+pid_t EndedProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+// A killed process leaves its directory behind: the next one that makes its own in the same
+// base removes it, and nothing else. Only a directory of this user, host and name pattern,
+// whose process has ended, goes; links are not followed.
+TEST(PrivateDirTest, MakingItRemovesTheDirectoriesOfEndedProcesses)
+{
+    TempDir base;
+    TempDir outside;
+    outside.Write("keep.txt", "kept");
+    const std::string host = Host();
+    const std::string ended = std::to_string(EndedProcess());
+    const auto name = [&](const std::string& pid, const char* letters) {
+        return "korvalent-" + host + "-" + pid + "-" + letters;
+    };
+
+    // What a killed rewrite leaves: its rendered page, with Qt's settings and a link besides.
+    const std::string stale = name(ended, "Ab12Cd");
+    fs::create_directories(base / stale / "cache/sub");
+    WriteBytes(base / stale / ".index.htm.host.1.abcdef.tmp", "rendered page");
+    WriteBytes(base / stale / "cache/sub/entry", "x");
+    fs::create_symlink(outside / "keep.txt", base / stale / "link");
+    fs::create_directory_symlink(outside.path(), base / stale / "cache/folder-link");
+
+    struct Kept {
+        const char* name;
+        std::string entry;
+    };
+    std::vector<Kept> kept = {
+        {"a process that runs (this one)", name(std::to_string(::getpid()), "Ef34Gh")},
+        {"a process that runs (init)", name("1", "Ij56Kl")},
+        {"another host's", "korvalent-another-host.example-" + ended + "-Mn78Op"},
+        {"the older kind of name", "korvalent-Qr90St"},
+        {"not six letters at the end", name(ended, "Uv12W")},
+        {"a link with the pattern's name", name(ended, "Xy34Za")},
+        {"a file with the pattern's name", name(ended, "Bc56De")},
+    };
+    for (const Kept& k : kept) {
+        if (k.entry == name(ended, "Xy34Za"))
+            fs::create_directory_symlink(outside.path(), base / k.entry);
+        else if (k.entry == name(ended, "Bc56De"))
+            WriteBytes(base / k.entry, "a file");
+        else
+            fs::create_directory(base / k.entry);
+    }
+    if (::geteuid() == 0) {  // only root can give a directory to another user
+        const Kept other = {"another user's", name(ended, "Fg78Hi")};
+        fs::create_directory(base / other.entry);
+        ASSERT_EQ(::chown((base / other.entry).c_str(), 65534, 65534), 0);
+        kept.push_back(other);
+    }
+
+    const ProbeResult probe = RunProbe(base.path().c_str(), nullptr);
+
+    ASSERT_EQ(probe.exitCode, 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(base / stale))) << "the ended process's directory stays";
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.name);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(base / k.entry)));
+    }
+    EXPECT_EQ(ReadBytes(outside / "keep.txt"), "kept");
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(base.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left.size(), kept.size()) << "the probe's own directory is gone at its exit";
 }
 
 TEST(PrivateDirTest, PrivateToTheUserAndRemovedWithWhatItHolds)

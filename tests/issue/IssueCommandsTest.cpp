@@ -327,6 +327,7 @@ TEST(IssueCommands, ACopyLeftByAKilledRewriteIsReportedByTheNextRun)
     if (!immutable.Set())
         GTEST_SKIP() << "this machine cannot make the folder immutable (chattr +i needs root and ext4 or the like)";
     const StateHome state;
+    const PrivateBase privateBase;  // the killed run's private directory goes with the test
 
     // The kill lands while the copy is written, unless the machine is so slow to deliver it
     // that the run has ended: then the page is put back and it is tried again.

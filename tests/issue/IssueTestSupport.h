@@ -116,6 +116,32 @@ private:
     std::optional<std::string> m_old;
 };
 
+// Where the private directories of the processes that a test starts are made while it lives
+// ($XDG_RUNTIME_DIR), so that one that a killed process leaves goes with the test's folder.
+class PrivateBase {
+public:
+    PrivateBase()
+    {
+        if (const char* pszOld = std::getenv("XDG_RUNTIME_DIR"))
+            m_old = pszOld;
+        ::setenv("XDG_RUNTIME_DIR", m_dir.path().c_str(), 1);
+    }
+    PrivateBase(const PrivateBase&) = delete;
+    PrivateBase& operator=(const PrivateBase&) = delete;
+    ~PrivateBase()
+    {
+        if (m_old)
+            ::setenv("XDG_RUNTIME_DIR", m_old->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    [[nodiscard]] const std::filesystem::path& Folder() const { return m_dir.path(); }
+
+private:
+    TempDir m_dir;
+    std::optional<std::string> m_old;
+};
+
 // Runs fn in a child process and sends it nSignal as soon as a file whose name begins with
 // namePrefix has the event nEvent in folder (IN_CREATE, IN_MODIFY, ...). Returns the child's
 // wait status; a child that ends first is not signalled.

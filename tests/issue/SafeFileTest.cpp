@@ -436,6 +436,7 @@ protected:
 
     static constexpr std::size_t kSize = std::size_t{10} << 20;
     StateHome m_state;
+    PrivateBase m_private;
     TempDir m_dir;
     std::string m_old;
     std::string m_new;
@@ -456,6 +457,11 @@ TEST_F(InPlaceRewrite, ASignalWaitsUntilThePageIsWhole)
         EXPECT_TRUE(ReadBytes(m_dir / "index.htm") == m_new);
         EXPECT_EQ(ListFolder(m_dir.path()), std::vector<std::string>{"index.htm"});
         EXPECT_EQ(ListFolder(m_state.Folder()), std::vector<std::string>{});
+        // SIGQUIT ends the process as a crash does, with no clean-up: its private directory
+        // goes with the next process that makes one.
+        if (nSignal == SIGQUIT)
+            (void)RunInChild([] { return true; }, [] { return AfxGetPrivateDir().str(); });
+        EXPECT_EQ(ListFolder(m_private.Folder()), std::vector<std::string>{});
         m_flags.reset();
         WriteBytes(m_dir / "index.htm", m_old);
         m_flags = std::make_unique<InodeFlags>(m_dir.path(), FS_IMMUTABLE_FL);
@@ -464,7 +470,8 @@ TEST_F(InPlaceRewrite, ASignalWaitsUntilThePageIsWhole)
 
 // SIGKILL cannot be held back: killed while the copy is made or while the page is written, it is the
 // old one, the new one, or, torn, has its old bytes in the copy; a copy left behind stops the
-// next write with a message that names the page and the copy, and stays.
+// next write with a message that names the page and the copy, and stays. The private directory
+// that the killed process left is removed by the next one that makes its own.
 TEST_F(InPlaceRewrite, AKillLeavesTheOldPageInACopyThatTheNextWriteReports)
 {
     if (!Immutable())
@@ -482,6 +489,11 @@ TEST_F(InPlaceRewrite, AKillLeavesTheOldPageInACopyThatTheNextWriteReports)
         const std::string page = ReadBytes(m_dir / "index.htm");
         const std::vector<std::string> copies = ListFolder(m_state.Folder());
         EXPECT_EQ(ListFolder(m_dir.path()), std::vector<std::string>{"index.htm"});
+        // The killed process's private directory, with the new page rendered in it, stays
+        // until the next process that makes one of its own.
+        EXPECT_EQ(ListFolder(m_private.Folder()).size(), 1u);
+        (void)RunInChild([] { return true; }, [] { return AfxGetPrivateDir().str(); });
+        EXPECT_EQ(ListFolder(m_private.Folder()), std::vector<std::string>{});
         if (page != m_old && page != m_new) {
             ++nTorn;
             ASSERT_EQ(copies.size(), 1u) << "a torn page without its copy";
