@@ -109,6 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
                                            [](char c) { return c == '\n' || c == '\r'; });
         if (name == "index.htm" || !bOneLine)
             continue;
+        // The old page's entry of a name is a line that holds its href in double quotes
+        // anywhere: another name whose link text holds it so (`~"*x.htm".htm` beside `*x.htm`)
+        // takes that line too, and the last such line gives the text.
+        const std::string quoted = "\"" + hrefs[i].str() + "\"";
+        bool bQuotedElsewhere = false;
+        for (std::size_t j = 0; j < found.names.size(); ++j)
+            bQuotedElsewhere |= j != i && issue::ContentsLinkText(found.names[j]).str().find(quoted) != std::string::npos;
+        if (bQuotedElsewhere)
+            continue;
         FUZZ_CHECK(entries.texts[i].has_value() && *entries.texts[i] == issue::ContentsLinkText(name));
     }
     return 0;
