@@ -124,25 +124,6 @@ extern "C" void RemoveOnSignal(int nSignal)
     std::raise(nSignal);
 }
 
-// The host as it stands in the directory's name: letters, digits, "-" and "." kept, any
-// other byte "_".
-const std::string& HostPart()
-{
-    static const std::string host = [] {
-        char buffer[HOST_NAME_MAX + 1] = {};
-        if (::gethostname(buffer, sizeof buffer - 1) != 0 || !buffer[0])
-            return std::string("localhost");
-        std::string out;
-        for (const char* p = buffer; *p; ++p) {
-            const char c = *p;
-            const bool bKept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                               c == '.';
-            out += bKept ? c : '_';
-        }
-        return out;
-    }();
-    return host;
-}
 
 constexpr std::string_view kPrefix = "korvalent-";
 
@@ -150,7 +131,7 @@ constexpr std::string_view kPrefix = "korvalent-";
 // (XXXXXX six letters or digits, as mkdtemp makes them); nothing for any other name.
 std::optional<pid_t> MakerOf(std::string_view name)
 {
-    const std::string& host = HostPart();
+    const std::string& host = AfxHostNamePart();
     if (!name.starts_with(kPrefix) || name.size() < kPrefix.size() + host.size() + 1 + 1 + 1 + 6)
         return std::nullopt;
     name.remove_prefix(kPrefix.size());
@@ -220,7 +201,7 @@ bool TryMake(const char* pszBase)
 {
     if (!pszBase || !*pszBase)
         return false;
-    std::string templ = std::string(pszBase) + "/" + std::string(kPrefix) + HostPart() + "-" +
+    std::string templ = std::string(pszBase) + "/" + std::string(kPrefix) + AfxHostNamePart() + "-" +
                         std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(templ.data()))
         return false;
@@ -241,6 +222,24 @@ void RemoveAtExit()
 }
 
 }  // namespace
+
+const std::string& AfxHostNamePart()
+{
+    static const std::string host = [] {
+        char buffer[HOST_NAME_MAX + 1] = {};
+        if (::gethostname(buffer, sizeof buffer - 1) != 0 || !buffer[0])
+            return std::string("localhost");
+        std::string out;
+        for (const char* p = buffer; *p; ++p) {
+            const char c = *p;
+            const bool bKept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                               c == '.';
+            out += bKept ? c : '_';
+        }
+        return out;
+    }();
+    return host;
+}
 
 const CString& AfxGetPrivateDir()
 {

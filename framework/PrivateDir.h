@@ -6,6 +6,8 @@
 // process made it: when the directory is made, the ones that killed processes of the same
 // user on the same host left in that base are removed.
 
+#include <string>
+
 #include "framework/CString.h"
 
 // The directory's path, made on the first call. Empty when no directory could be made.
@@ -17,6 +19,11 @@ void AfxRemovePrivateDir();
 // In a child made by fork: lets go of the parent's directory without touching it, so that
 // the child makes a directory of its own if it needs one (and removes only that one).
 void AfxForgetPrivateDir();
+
+// This host's name as it goes into the names of the files and folders the program makes, so
+// that a later run can tell which were left by a process of this host that has ended:
+// letters, digits, "-" and "." kept, any other byte "_"; "localhost" when it has none.
+[[nodiscard]] const std::string& AfxHostNamePart();
 
 // Process-wide settings of the program and the batch tool: a file size limit becomes a
 // write error (SIGXFSZ ignored), and when the process is ended by SIGINT, SIGTERM or SIGHUP

@@ -89,32 +89,13 @@ std::string FolderOf(const std::string& native)
     return slash == 0 ? std::string("/") : native.substr(0, slash);
 }
 
-// This host's name as it goes into a file name: letters, digits, '-' and '.'.
-const std::string& HostPart()
-{
-    static const std::string host = [] {
-        char buffer[HOST_NAME_MAX + 1] = {};
-        if (::gethostname(buffer, sizeof buffer - 1) != 0 || !buffer[0])
-            return std::string("localhost");
-        std::string out;
-        for (const char* p = buffer; *p; ++p) {
-            const char c = *p;
-            const bool bKept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                               c == '.';
-            out += bKept ? c : '_';
-        }
-        return out;
-    }();
-    return host;
-}
-
 // ".NAME.HOST.PID.XXXXXX.tmp": hidden, never "*.htm", and its maker can be told from it.
 CString TempName(const CString& strDirPrefix, const CString& strBase)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::mt19937 engine{std::random_device{}()};
     std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(kLetters)) - 2);
-    CString name = strDirPrefix + "." + strBase + "." + CString(HostPart()) + "." + CString(std::to_string(::getpid())) + ".";
+    CString name = strDirPrefix + "." + strBase + "." + CString(AfxHostNamePart()) + "." + CString(std::to_string(::getpid())) + ".";
     for (int i = 0; i < 6; ++i)
         name += kLetters[pick(engine)];
     return name + ".tmp";
@@ -142,7 +123,7 @@ void RemoveStaleTemps(const std::string& strFolderNative, const std::string& str
             continue;
         middle = middle.substr(0, lastDot);
         const std::size_t pidDot = middle.rfind('.');
-        if (pidDot == std::string_view::npos || middle.substr(0, pidDot) != HostPart())
+        if (pidDot == std::string_view::npos || middle.substr(0, pidDot) != AfxHostNamePart())
             continue;
         const std::string_view digits = middle.substr(pidDot + 1);
         if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
