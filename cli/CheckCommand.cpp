@@ -38,24 +38,20 @@ void PrintGroup(const char* pszHeading, const std::vector<CString>& names)
 
 int cli::RunCheck(const CheckOptions& options)
 {
-    const std::optional<CString> folder = FolderArgument(options.strFolder);
-    if (!folder)
+    const std::optional<ScannedFolder> scanned = ScanFolderArgument(options.strFolder);
+    if (!scanned)
         return 1;
-    CString strPath = *folder;
-    const FileFindResult scan = issue::ScanFolder(strPath);
-    if (!scan.bFolderRead) {
-        Complain(issue::UnreadableFolderMessage(*folder, scan.reason));
-        return 1;
-    }
+    const CString& folder = scanned->strFolder;
+    const FileFindResult& scan = scanned->scan;
     if (scan.nUnmappable > 0)
         Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
 
-    const issue::IssueCheckResult result = issue::CheckIssue(*folder, scan.names);
+    const issue::IssueCheckResult result = issue::CheckIssue(folder, scan.names);
     if (!result.bPageRead) {
         Complain(result.failure);
         return 1;
     }
-    const CString strPage = *folder + issue::kPathSeparator + issue::kContentsPageName;
+    const CString strPage = folder + issue::kPathSeparator + issue::kContentsPageName;
     if (result.bPageMissing)
         Complain("there is no contents page " + Quoted(strPage) + ": no article has a link");
     const issue::IssueFindings& findings = result.findings;
@@ -65,7 +61,7 @@ int cli::RunCheck(const CheckOptions& options)
         for (const issue::RepeatedArticle& article : findings.repeated)
             repeated.push_back({{"name", codepage::ToUtf8(article.strName)}, {"entries", article.nEntries}});
         const nlohmann::ordered_json document = {
-            {"folder", codepage::ToUtf8(*folder)},
+            {"folder", codepage::ToUtf8(folder)},
             {"page", codepage::ToUtf8(strPage)},
             {"page_exists", !result.bPageMissing},
             {"links_to_missing_articles", Names(findings.linksToMissing)},

@@ -74,4 +74,18 @@ std::optional<CString> FolderArgument(std::string_view utf8)
     return folder;
 }
 
+std::optional<ScannedFolder> ScanFolderArgument(std::string_view utf8)
+{
+    const std::optional<CString> folder = FolderArgument(utf8);
+    if (!folder)
+        return std::nullopt;
+    ScannedFolder scanned{*folder, *folder, {}};
+    scanned.scan = issue::ScanFolder(scanned.strPath);
+    if (!scanned.scan.bFolderRead) {
+        Complain(issue::UnreadableFolderMessage(*folder, scanned.scan.reason));
+        return std::nullopt;
+    }
+    return scanned;
+}
+
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "framework/CString.h"
+#include "framework/FileFind.h"
 #include "framework/Messages.h"
 
 namespace cli {
@@ -30,5 +31,15 @@ void Complain(const AfxMessage& message);
 // A folder argument as the folder chooser would give it: without a trailing separator,
 // except for the root. Nothing, after a message, when it has no Windows-1251 form or is empty.
 [[nodiscard]] std::optional<CString> FolderArgument(std::string_view utf8);
+
+// A folder argument (FolderArgument) and its scan: strPath is the folder with the scan's
+// pattern, as the page writer takes it. Nothing, after a message, when the folder name is
+// refused or the folder cannot be read.
+struct ScannedFolder {
+    CString strFolder;
+    CString strPath;
+    FileFindResult scan;
+};
+[[nodiscard]] std::optional<ScannedFolder> ScanFolderArgument(std::string_view utf8);
 
 }  // namespace cli

@@ -16,6 +16,8 @@ namespace {
 
 using cli::Complain;
 using cli::FolderArgument;
+using cli::ScanFolderArgument;
+using cli::ScannedFolder;
 using cli::Quoted;
 
 // An article name as the list shows it: one path component.
@@ -51,16 +53,12 @@ int cli::RunContents(const ContentsOptions& options)
     const issue::ContentsTitles titles =
         options.bFresh ? issue::ContentsTitles::Fresh : issue::ContentsTitles::CarriedOver;
     const issue::ContentsOrder order = options.bKeepOrder ? issue::ContentsOrder::KeepOld : issue::ContentsOrder::Scan;
-    const std::optional<CString> folder = FolderArgument(options.strFolder);
-    if (!folder)
+    const std::optional<ScannedFolder> scanned = ScanFolderArgument(options.strFolder);
+    if (!scanned)
         return 1;
-
-    CString strPath = *folder;
-    const FileFindResult scan = issue::ScanFolder(strPath);
-    if (!scan.bFolderRead) {
-        Complain(issue::UnreadableFolderMessage(*folder, scan.reason));
-        return 1;
-    }
+    const CString& folder = scanned->strFolder;
+    CString strPath = scanned->strPath;
+    const FileFindResult& scan = scanned->scan;
     if (scan.nUnmappable > 0 && !options.bQuiet)
         Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
 
@@ -68,7 +66,7 @@ int cli::RunContents(const ContentsOptions& options)
     switch (result.outcome) {
     case issue::ContentsOutcome::NoNames:
         if (!options.bQuiet)
-            Complain(AfxMessage(AfxMsg::NoArticles, {*folder}));
+            Complain(AfxMessage(AfxMsg::NoArticles, {folder}));
         return 0;
     case issue::ContentsOutcome::Written:
         if (!result.notice.IsEmpty() && !options.bQuiet)

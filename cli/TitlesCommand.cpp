@@ -14,15 +14,11 @@
 
 int cli::RunTitles(const TitlesOptions& options)
 {
-    const std::optional<CString> folder = FolderArgument(options.strFolder);
-    if (!folder)
+    const std::optional<ScannedFolder> scanned = ScanFolderArgument(options.strFolder);
+    if (!scanned)
         return 1;
-    CString strPath = *folder;
-    const FileFindResult scan = issue::ScanFolder(strPath);
-    if (!scan.bFolderRead) {
-        Complain(issue::UnreadableFolderMessage(*folder, scan.reason));
-        return 1;
-    }
+    const CString& folder = scanned->strFolder;
+    const FileFindResult& scan = scanned->scan;
     const bool bReport = !options.bQuiet || !options.bApply || options.bDryRun;
     if (scan.nUnmappable > 0 && bReport)
         Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
@@ -33,14 +29,14 @@ int cli::RunTitles(const TitlesOptions& options)
     for (const CString& name : scan.names) {
         if (name == issue::kContentsPageName)
             continue;
-        const issue::ArticleTitleResult found = issue::ReadArticleTitle(*folder + issue::kPathSeparator + name);
+        const issue::ArticleTitleResult found = issue::ReadArticleTitle(folder + issue::kPathSeparator + name);
         if (!found.bRead) {
             Complain(codepage::ToUtf8(name) + ": " + codepage::ToUtf8(AfxFormatReason(found.reason, AfxLanguage::English)));
             bFailed = true;
             continue;
         }
         if (options.bApply) {
-            titles.push_back({name, issue::ContentsHref(*folder, name), issue::PageFormOfTitle(found.strTitle)});
+            titles.push_back({name, issue::ContentsHref(folder, name), issue::PageFormOfTitle(found.strTitle)});
             continue;
         }
         std::string line = codepage::ToUtf8(name);
@@ -51,7 +47,7 @@ int cli::RunTitles(const TitlesOptions& options)
     }
 
     if (options.bApply) {
-        const CString strPage = *folder + issue::kPathSeparator + issue::kContentsPageName;
+        const CString strPage = folder + issue::kPathSeparator + issue::kContentsPageName;
         const issue::ApplyTitlesResult result =
             issue::ApplyTitles(strPage, titles, options.bForce, !options.bDryRun);
         if (result.status == issue::ApplyTitlesStatus::ReadFailed
