@@ -16,9 +16,9 @@ const AFX_MSGMAP* CRichEditCtrl::GetThisMessageMap()
 
 namespace {
 
-AfxTextView* TextOf(const CWnd* pWnd)
+TextView* TextOf(const CWnd* pWnd)
 {
-    return qobject_cast<AfxTextView*>(pWnd->GetSafeHwnd());
+    return qobject_cast<TextView*>(pWnd->GetSafeHwnd());
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ BOOL CRichEditCtrl::Create(DWORD dwStyle, const CRect& rect, CWnd* pParentWnd, U
 
 QWidget* CRichEditCtrl::CreateWidget(const CREATESTRUCT&, QWidget* pParent)
 {
-    return new AfxScrollWidget<AfxTextView>(pParent);
+    return new AfxScrollWidget<TextView>(pParent);
 }
 
 void CRichEditCtrl::ApplyStyle(const CREATESTRUCT& cs)
@@ -43,7 +43,7 @@ void CRichEditCtrl::ApplyStyle(const CREATESTRUCT& cs)
 
 LONG CRichEditCtrl::StreamIn(UINT, EDITSTREAM& es)
 {
-    AfxTextView* pText = TextOf(this);
+    TextView* pText = TextOf(this);
     if (!pText)
         return 0;
     // The bytes go into the text as they come, in large pieces, and stay as they are: the
@@ -71,13 +71,13 @@ LONG CRichEditCtrl::StreamIn(UINT, EDITSTREAM& es)
 
 WORD CRichEditCtrl::GetSelectionType() const
 {
-    const AfxTextView* pText = TextOf(this);
+    const TextView* pText = TextOf(this);
     return pText && pText->HasSelection() ? SEL_TEXT : SEL_EMPTY;
 }
 
 void CRichEditCtrl::Copy()
 {
-    if (AfxTextView* pText = TextOf(this))
+    if (TextView* pText = TextOf(this))
         pText->copy();
 }
 
@@ -92,7 +92,7 @@ LRESULT CRichEditCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 CString CRichEditCtrl::GetWindowText() const
 {
-    const AfxTextView* pText = TextOf(this);
+    const TextView* pText = TextOf(this);
     if (!pText)
         return CString();
     // The bytes, with every line break as CR LF.
@@ -109,6 +109,6 @@ CString CRichEditCtrl::GetWindowText() const
 
 void CRichEditCtrl::SetWindowText(const CString& strText)
 {
-    if (AfxTextView* pText = TextOf(this))
+    if (TextView* pText = TextOf(this))
         pText->SetText(strText.str());
 }

@@ -1,6 +1,6 @@
 #pragma once
 // CRichEditCtrl: a multi-line, read-only text control (window class "RICHEDIT"), drawn by
-// AfxTextView (TextView.h), which keeps the text in its Windows-1251 bytes and lays out only
+// TextView (TextView.h), which keeps the text in its Windows-1251 bytes and lays out only
 // the lines on the screen, so that a text of any size shows at once.
 //
 // Styles: the text is selectable (with the mouse and the keyboard) and never edited; long

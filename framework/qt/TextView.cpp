@@ -47,7 +47,7 @@ QString Shown(const char* p, std::size_t n)
 
 }  // namespace
 
-AfxTextView::AfxTextView(QWidget* pParent) : QAbstractScrollArea(pParent)
+TextView::TextView(QWidget* pParent) : QAbstractScrollArea(pParent)
 {
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
@@ -57,7 +57,7 @@ AfxTextView::AfxTextView(QWidget* pParent) : QAbstractScrollArea(pParent)
     SetText({});
 }
 
-void AfxTextView::SetText(std::string bytes)
+void TextView::SetText(std::string bytes)
 {
     m_text = std::move(bytes);
     m_starts.clear();
@@ -89,7 +89,7 @@ void AfxTextView::SetText(std::string bytes)
     viewport()->update();
 }
 
-std::size_t AfxTextView::LineEnd(std::size_t i) const
+std::size_t TextView::LineEnd(std::size_t i) const
 {
     if (i + 1 == m_starts.size())
         return m_text.size();
@@ -97,12 +97,12 @@ std::size_t AfxTextView::LineEnd(std::size_t i) const
     return lf > m_starts[i] && m_text[lf - 1] == '\r' ? lf - 1 : lf;
 }
 
-QString AfxTextView::LineText(std::size_t i) const
+QString TextView::LineText(std::size_t i) const
 {
     return Shown(m_text.data() + LineBegin(i), LineLength(i));
 }
 
-QString AfxTextView::toPlainText() const
+QString TextView::toPlainText() const
 {
     QString all;
     for (std::size_t i = 0; i < m_starts.size(); ++i) {
@@ -113,12 +113,12 @@ QString AfxTextView::toPlainText() const
     return all;
 }
 
-int AfxTextView::CharacterCount() const
+int TextView::CharacterCount() const
 {
     return PositionOf(Place{m_starts.size() - 1, LineLength(m_starts.size() - 1)});
 }
 
-AfxTextView::Place AfxTextView::PlaceOf(int position) const
+TextView::Place TextView::PlaceOf(int position) const
 {
     std::size_t left = static_cast<std::size_t>(std::max(position, 0));
     for (std::size_t i = 0; i < m_starts.size(); ++i) {
@@ -130,7 +130,7 @@ AfxTextView::Place AfxTextView::PlaceOf(int position) const
     return Place{};
 }
 
-int AfxTextView::PositionOf(const Place& place) const
+int TextView::PositionOf(const Place& place) const
 {
     // The bytes before the line, less one for each CR LF break among them.
     std::size_t nCrLf = 0;
@@ -139,12 +139,12 @@ int AfxTextView::PositionOf(const Place& place) const
     return static_cast<int>(std::min<std::size_t>(m_starts[place.line] - nCrLf + place.column, INT32_MAX));
 }
 
-AfxTextView::Selection AfxTextView::textCursor() const
+TextView::Selection TextView::textCursor() const
 {
     return Selection{PositionOf(m_anchor), PositionOf(m_cursor)};
 }
 
-void AfxTextView::setTextCursor(const Selection& selection)
+void TextView::setTextCursor(const Selection& selection)
 {
     m_anchor = PlaceOf(selection.anchor);
     m_cursor = PlaceOf(selection.position);
@@ -154,7 +154,7 @@ void AfxTextView::setTextCursor(const Selection& selection)
     viewport()->update();
 }
 
-void AfxTextView::selectAll()
+void TextView::selectAll()
 {
     m_anchor = Place{};
     m_cursor = Place{m_starts.size() - 1, LineLength(m_starts.size() - 1)};
@@ -163,7 +163,7 @@ void AfxTextView::selectAll()
     viewport()->update();
 }
 
-QString AfxTextView::SelectedText() const
+QString TextView::SelectedText() const
 {
     const Place from = std::min(m_anchor, m_cursor);
     const Place to = std::max(m_anchor, m_cursor);
@@ -180,31 +180,31 @@ QString AfxTextView::SelectedText() const
     return text;
 }
 
-void AfxTextView::copy()
+void TextView::copy()
 {
     if (m_anchor == m_cursor)
         return;
     QGuiApplication::clipboard()->setText(SelectedText());
 }
 
-int AfxTextView::LineHeight() const
+int TextView::LineHeight() const
 {
     return std::max(1, fontMetrics().lineSpacing());
 }
 
-int AfxTextView::VisibleLines() const
+int TextView::VisibleLines() const
 {
     return std::max(1, (viewport()->height() - 2 * kMargin) / LineHeight());
 }
 
-int AfxTextView::XOf(std::size_t line, std::size_t column) const
+int TextView::XOf(std::size_t line, std::size_t column) const
 {
     if (column == 0)
         return kMargin;
     return kMargin + fontMetrics().horizontalAdvance(Shown(m_text.data() + LineBegin(line), column));
 }
 
-std::size_t AfxTextView::ColumnAtX(std::size_t line, int x) const
+std::size_t TextView::ColumnAtX(std::size_t line, int x) const
 {
     // The column boundary nearest to x: the widths of a line's beginnings only grow.
     const QString shown = LineText(line);
@@ -227,7 +227,7 @@ std::size_t AfxTextView::ColumnAtX(std::size_t line, int x) const
     return lo;
 }
 
-AfxTextView::Place AfxTextView::PlaceAt(QPoint viewportPoint) const
+TextView::Place TextView::PlaceAt(QPoint viewportPoint) const
 {
     const int y = viewportPoint.y() - kMargin;
     const long long row = y < 0 ? -1 : y / LineHeight();
@@ -240,7 +240,7 @@ AfxTextView::Place AfxTextView::PlaceAt(QPoint viewportPoint) const
     return Place{i, ColumnAtX(i, viewportPoint.x() + horizontalScrollBar()->value())};
 }
 
-void AfxTextView::MoveTo(Place place, bool bKeepAnchor)
+void TextView::MoveTo(Place place, bool bKeepAnchor)
 {
     m_cursor = place;
     if (!bKeepAnchor)
@@ -250,7 +250,7 @@ void AfxTextView::MoveTo(Place place, bool bKeepAnchor)
     viewport()->update();
 }
 
-void AfxTextView::EnsureVisible(const Place& place)
+void TextView::EnsureVisible(const Place& place)
 {
     QScrollBar* pV = verticalScrollBar();
     const auto line = static_cast<int>(std::min<std::size_t>(place.line, static_cast<std::size_t>(INT32_MAX)));
@@ -267,7 +267,7 @@ void AfxTextView::EnsureVisible(const Place& place)
         pH->setValue(x + kMargin - width + width / 4);
 }
 
-void AfxTextView::UpdateScrollBars()
+void TextView::UpdateScrollBars()
 {
     const auto nLines = static_cast<int>(std::min<std::size_t>(m_starts.size(), static_cast<std::size_t>(INT32_MAX)));
     QScrollBar* pV = verticalScrollBar();
@@ -279,7 +279,7 @@ void AfxTextView::UpdateScrollBars()
     pH->setRange(0, std::max(0, m_textWidth + 2 * kMargin - viewport()->width()));
 }
 
-void AfxTextView::RestartCaret()
+void TextView::RestartCaret()
 {
     m_bCaretOn = true;
     const int interval = QApplication::cursorFlashTime() / 2;
@@ -289,7 +289,7 @@ void AfxTextView::RestartCaret()
         m_caretTimer.stop();
 }
 
-void AfxTextView::paintEvent(QPaintEvent*)
+void TextView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     const QFontMetrics fm = fontMetrics();
@@ -338,18 +338,18 @@ void AfxTextView::paintEvent(QPaintEvent*)
     }
 }
 
-void AfxTextView::resizeEvent(QResizeEvent* pEvent)
+void TextView::resizeEvent(QResizeEvent* pEvent)
 {
     QAbstractScrollArea::resizeEvent(pEvent);
     UpdateScrollBars();
 }
 
-void AfxTextView::scrollContentsBy(int, int)
+void TextView::scrollContentsBy(int, int)
 {
     viewport()->update();
 }
 
-void AfxTextView::keyPressEvent(QKeyEvent* pEvent)
+void TextView::keyPressEvent(QKeyEvent* pEvent)
 {
     if (pEvent == QKeySequence::SelectAll) {
         selectAll();
@@ -429,7 +429,7 @@ void AfxTextView::keyPressEvent(QKeyEvent* pEvent)
     MoveTo(place, bShift);
 }
 
-AfxTextView::Place AfxTextView::WordStep(Place place, bool bForward) const
+TextView::Place TextView::WordStep(Place place, bool bForward) const
 {
     // As Qt's text widgets: forward to the start of the next word, back to the start of this
     // or the previous one; over a line's end to the next or the previous line.
@@ -455,7 +455,7 @@ AfxTextView::Place AfxTextView::WordStep(Place place, bool bForward) const
     return Place{place.line, c};
 }
 
-void AfxTextView::mousePressEvent(QMouseEvent* pEvent)
+void TextView::mousePressEvent(QMouseEvent* pEvent)
 {
     if (pEvent->button() != Qt::LeftButton) {
         pEvent->ignore();
@@ -466,20 +466,20 @@ void AfxTextView::mousePressEvent(QMouseEvent* pEvent)
     MoveTo(PlaceAt(pEvent->position().toPoint()), pEvent->modifiers() & Qt::ShiftModifier);
 }
 
-void AfxTextView::mouseMoveEvent(QMouseEvent* pEvent)
+void TextView::mouseMoveEvent(QMouseEvent* pEvent)
 {
     if (!m_bDragging || !(pEvent->buttons() & Qt::LeftButton))
         return;
     MoveTo(PlaceAt(pEvent->position().toPoint()), true);
 }
 
-void AfxTextView::mouseReleaseEvent(QMouseEvent* pEvent)
+void TextView::mouseReleaseEvent(QMouseEvent* pEvent)
 {
     if (pEvent->button() == Qt::LeftButton)
         m_bDragging = false;
 }
 
-void AfxTextView::mouseDoubleClickEvent(QMouseEvent* pEvent)
+void TextView::mouseDoubleClickEvent(QMouseEvent* pEvent)
 {
     if (pEvent->button() != Qt::LeftButton)
         return;
@@ -499,21 +499,21 @@ void AfxTextView::mouseDoubleClickEvent(QMouseEvent* pEvent)
     MoveTo(Place{at.line, end}, true);
 }
 
-void AfxTextView::focusInEvent(QFocusEvent* pEvent)
+void TextView::focusInEvent(QFocusEvent* pEvent)
 {
     QAbstractScrollArea::focusInEvent(pEvent);
     RestartCaret();
     viewport()->update();
 }
 
-void AfxTextView::focusOutEvent(QFocusEvent* pEvent)
+void TextView::focusOutEvent(QFocusEvent* pEvent)
 {
     QAbstractScrollArea::focusOutEvent(pEvent);
     m_caretTimer.stop();
     viewport()->update();
 }
 
-void AfxTextView::timerEvent(QTimerEvent* pEvent)
+void TextView::timerEvent(QTimerEvent* pEvent)
 {
     if (pEvent->timerId() != m_caretTimer.timerId()) {
         QAbstractScrollArea::timerEvent(pEvent);
@@ -523,7 +523,7 @@ void AfxTextView::timerEvent(QTimerEvent* pEvent)
     viewport()->update();
 }
 
-void AfxTextView::changeEvent(QEvent* pEvent)
+void TextView::changeEvent(QEvent* pEvent)
 {
     QAbstractScrollArea::changeEvent(pEvent);
     if (pEvent->type() == QEvent::FontChange) {

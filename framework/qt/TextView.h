@@ -1,5 +1,5 @@
 #pragma once
-// AfxTextView: the read-only text view that draws CRichEditCtrl. It keeps the text as the
+// TextView: the read-only text view that draws CRichEditCtrl. It keeps the text as the
 // Windows-1251 bytes it was given, with the start of each line, and lays out and converts only
 // the lines on the screen, as viewers of large logs do: a text of 50 MB shows at once and
 // costs its own size and a word a line.
@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-class AfxTextView : public QAbstractScrollArea {
+class TextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    explicit AfxTextView(QWidget* pParent = nullptr);
+    explicit TextView(QWidget* pParent = nullptr);
 
     // The selection: the anchor, where it began, and the position, where the cursor is.
     struct Selection {

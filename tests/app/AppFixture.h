@@ -90,9 +90,9 @@ protected:
     }
     [[nodiscard]] CKorvalentDoc* Doc() const { return static_cast<CKorvalentDoc*>(Left()->GetDocument()); }
     [[nodiscard]] QListWidget* List() const { return static_cast<QListWidget*>(Left()->m_wndList.GetSafeHwnd()); }
-    [[nodiscard]] AfxTextView* Text() const
+    [[nodiscard]] TextView* Text() const
     {
-        return static_cast<AfxTextView*>(Right()->m_wndText.GetSafeHwnd());
+        return static_cast<TextView*>(Right()->m_wndText.GetSafeHwnd());
     }
     [[nodiscard]] QString Caption() const { return Frame()->GetSafeHwnd()->windowTitle(); }
 

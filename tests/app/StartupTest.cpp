@@ -130,7 +130,7 @@ TEST_F(AppTest, TheTextControlExistsFromTheStart)
     ASSERT_NE(Text(), nullptr);
     EXPECT_TRUE(Text()->isVisible());
     EXPECT_TRUE(Text()->isReadOnly());
-    EXPECT_EQ(Text()->lineWrapMode(), AfxTextView::NoWrap);
+    EXPECT_EQ(Text()->lineWrapMode(), TextView::NoWrap);
     // The text covers the whole right pane.
     EXPECT_EQ(Text()->geometry(), Right()->GetSafeHwnd()->rect());
 }

@@ -65,9 +65,9 @@ LONG Stream(CRichEditCtrl& edit, const CString& bytes)
     return Stream(edit, source);
 }
 
-AfxTextView* TextWidget(const CRichEditCtrl& edit)
+TextView* TextWidget(const CRichEditCtrl& edit)
 {
-    return static_cast<AfxTextView*>(edit.GetSafeHwnd());
+    return static_cast<TextView*>(edit.GetSafeHwnd());
 }
 
 std::vector<QString> Lines(const CRichEditCtrl& edit)
@@ -82,7 +82,7 @@ std::vector<QString> Lines(const CRichEditCtrl& edit)
 // lines, U+240D for a lone CR).
 void Select(CRichEditCtrl& edit, const QString& shown)
 {
-    AfxTextView* pText = TextWidget(edit);
+    TextView* pText = TextWidget(edit);
     const QString all = pText->toPlainText();
     const qsizetype start = all.indexOf(shown);
     ASSERT_GE(start, 0) << shown.toStdString();
@@ -103,11 +103,11 @@ protected:
 
 TEST_F(RichEditTest, StyleMakesReadOnlySelectableControlWithoutWrapOrFrame)
 {
-    AfxTextView* pText = TextWidget(m_edit);
+    TextView* pText = TextWidget(m_edit);
     EXPECT_TRUE(pText->isReadOnly());
     EXPECT_TRUE(pText->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(pText->textInteractionFlags() & Qt::TextSelectableByKeyboard);
-    EXPECT_EQ(pText->lineWrapMode(), AfxTextView::NoWrap);
+    EXPECT_EQ(pText->lineWrapMode(), TextView::NoWrap);
     EXPECT_EQ(pText->frameShape(), QFrame::NoFrame);
     EXPECT_EQ(pText->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(pText->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
@@ -218,7 +218,7 @@ TEST_F(RichEditTest, CopyWithoutSelectionLeavesTheClipboardAlone)
 }
 
 // The widget's own press handling, recorded: the default handling of WM_RBUTTONDOWN.
-class RecordingTextWidget : public AfxScrollWidget<AfxTextView> {
+class RecordingTextWidget : public AfxScrollWidget<TextView> {
 public:
     RecordingTextWidget(QWidget* pParent, std::string* pTrace) : AfxScrollWidget(pParent), m_pTrace(pTrace) {}
 

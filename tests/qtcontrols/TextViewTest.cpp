@@ -31,7 +31,7 @@ protected:
         return QPoint(4 + xOffset, 4 + static_cast<int>(line) * lineHeight + lineHeight / 2);
     }
 
-    AfxTextView m_view;
+    TextView m_view;
 };
 
 TEST_F(TextViewTest, KeysMoveTheCursorAndShiftSelects)
