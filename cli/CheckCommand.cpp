@@ -42,7 +42,7 @@ int cli::RunCheck(const CheckOptions& options)
     if (!scanned)
         return 1;
     const CString& folder = scanned->strFolder;
-    const FileFindResult& scan = scanned->scan;
+    const platform::FileFindResult& scan = scanned->scan;
     if (scan.nUnmappable > 0)
         Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "framework/CString.h"
-#include "framework/FileFind.h"
 #include "framework/Messages.h"
+#include "platform/FolderScan.h"
 
 namespace cli {
 
@@ -38,7 +38,7 @@ void Complain(const AfxMessage& message);
 struct ScannedFolder {
     CString strFolder;
     CString strPath;
-    FileFindResult scan;
+    platform::FileFindResult scan;
 };
 [[nodiscard]] std::optional<ScannedFolder> ScanFolderArgument(std::string_view utf8);
 

@@ -58,7 +58,7 @@ int cli::RunContents(const ContentsOptions& options)
         return 1;
     const CString& folder = scanned->strFolder;
     CString strPath = scanned->strPath;
-    const FileFindResult& scan = scanned->scan;
+    const platform::FileFindResult& scan = scanned->scan;
     if (scan.nUnmappable > 0 && !options.bQuiet)
         Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
 

@@ -18,7 +18,7 @@ int cli::RunTitles(const TitlesOptions& options)
     if (!scanned)
         return 1;
     const CString& folder = scanned->strFolder;
-    const FileFindResult& scan = scanned->scan;
+    const platform::FileFindResult& scan = scanned->scan;
     const bool bReport = !options.bQuiet || !options.bApply || options.bDryRun;
     if (scan.nUnmappable > 0 && bReport)
         Complain(issue::UnlistedNamesMessage(scan.nUnmappable));

@@ -127,6 +127,10 @@ CFile::CFile(const CString& strPath, unsigned nOpenFlags)
         throw error;
 }
 
+CFile::CFile(int hFile, const CString& strFileName) : m_fd(hFile), m_strFileName(strFileName)
+{
+}
+
 CFile::~CFile()
 {
     Abort();
@@ -227,6 +231,22 @@ void CFile::Sync()
 {
     if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
         ThrowErrno(errno);
+}
+
+unsigned long long CFile::Seek(long long lOff, SeekPosition nFrom)
+{
+    const off_t at = ::lseek(m_fd, static_cast<off_t>(lOff), nFrom);
+    if (at < 0)
+        ThrowErrno(errno);
+    return static_cast<unsigned long long>(at);
+}
+
+void CFile::SetLength(unsigned long long nNewLen)
+{
+    while (::ftruncate(m_fd, static_cast<off_t>(nNewLen)) != 0) {
+        if (errno != EINTR)
+            ThrowErrno(errno);
+    }
 }
 
 unsigned long long CFile::GetLength() const

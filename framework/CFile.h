@@ -7,6 +7,7 @@
 // CFileException::notRegularFile, and opening never blocks on such a file. Sharing modes have
 // no meaning on Linux and are accepted and ignored.
 
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -65,9 +66,14 @@ public:
         typeBinary = 0x8000,
     };
 
+    enum SeekPosition { begin = SEEK_SET, current = SEEK_CUR, end = SEEK_END };
+
     CFile() = default;
     // Opens the file, raising CFileException when it cannot.
     CFile(const CString& strPath, unsigned nOpenFlags);
+    // Takes over a file descriptor that is already open (a file made with flags of its own);
+    // the CFile closes it. strFileName is the name its exceptions give.
+    CFile(int hFile, const CString& strFileName);
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
     // Closes the file if open, ignoring errors; call Close() to see them.
@@ -82,8 +88,14 @@ public:
     void Write(const void* pBuffer, unsigned nCount);
     // Forces the written data to the disk. Raises on failure.
     void Sync();
+    // Moves the position to lOff bytes from nFrom; returns the new position. Raises on failure.
+    unsigned long long Seek(long long lOff, SeekPosition nFrom);
+    void SeekToBegin() { (void)Seek(0, begin); }
     // The size of the open file in bytes.
     [[nodiscard]] unsigned long long GetLength() const;
+    // Cuts the file to nNewLen bytes, or makes it that long (with zeros). The position stays.
+    // Raises on failure.
+    void SetLength(unsigned long long nNewLen);
     // Closes the file. Raises when the system reports an error at closing, which for a
     // written file can be the first sign of a full disk.
     void Close();

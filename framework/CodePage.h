@@ -80,6 +80,25 @@ inline constexpr Composition kCompositions[] = {
     return 0;
 }
 
+// The upper-case form of a code point that has a Windows-1251 form (the ASCII and Cyrillic
+// letters, ґ, and the micro sign, whose capital is the Greek capital mu); any other code
+// point of the first plane is its own. Past the first plane, where no code point has a
+// Windows-1251 form, every one gives U+FFFD: one unit that stands for such a character.
+[[nodiscard]] constexpr char16_t UpperCase(char32_t cp)
+{
+    if (cp >= U'a' && cp <= U'z')
+        return static_cast<char16_t>(cp - 0x20);
+    if (cp >= 0x0430 && cp <= 0x044F)  // а..я
+        return static_cast<char16_t>(cp - 0x20);
+    if (cp >= 0x0450 && cp <= 0x045F)  // ѐ..џ: ё ђ ѓ є ѕ і ї ј љ њ ћ ќ ў џ
+        return static_cast<char16_t>(cp - 0x50);
+    if (cp == 0x0491)  // ґ
+        return 0x0490;
+    if (cp == 0x00B5)  // micro sign
+        return 0x039C;
+    return cp > 0xFFFF ? u'\uFFFD' : static_cast<char16_t>(cp);
+}
+
 // Decodes one UTF-8 sequence at text[pos]; advances pos. Returns nothing for a malformed
 // sequence (overlong forms, surrogates and values past U+10FFFF included).
 [[nodiscard]] constexpr std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos)

@@ -17,10 +17,10 @@
 
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
-#include "framework/FileFind.h"
 #include "framework/PrivateDir.h"
 #include "fuzz/FuzzSupport.h"
 #include "issue/ContentsPage.h"
+#include "platform/FolderScan.h"
 
 namespace {
 
@@ -34,13 +34,13 @@ bool EndsWithHtm(std::string_view name)
     return end[0] == '.' && (end[1] | 0x20) == 'h' && (end[2] | 0x20) == 't' && (end[3] | 0x20) == 'm';
 }
 
-FileFindResult ScanWith(const char* pszFolder, const std::vector<std::string>& names)
+platform::FileFindResult ScanWith(const char* pszFolder, const std::vector<std::string>& names)
 {
     const CString strFolder = fuzz::FreshFolder(pszFolder);
     const std::string native = AfxNativePath(strFolder);
     for (const std::string& name : names)
         fuzz::WriteFile(native + "/" + name, "");
-    return AfxFindFiles(strFolder + "/*.htm");
+    return platform::FindFiles(strFolder + "/*.htm");
 }
 
 }  // namespace
@@ -73,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
             listable.insert(form->str());
     }
 
-    const FileFindResult found = ScanWith("scan-a", names);
+    const platform::FileFindResult found = ScanWith("scan-a", names);
     std::vector<std::string> reversed(names.rbegin(), names.rend());
-    const FileFindResult again = ScanWith("scan-b", reversed);
+    const platform::FileFindResult again = ScanWith("scan-b", reversed);
 
     FUZZ_CHECK(found.bFolderRead && again.bFolderRead);
     FUZZ_CHECK(found.names == again.names);

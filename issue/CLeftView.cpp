@@ -78,7 +78,7 @@ void CLeftView::ListFolder(CString& strPath)
 {
     const CString strFolder = strPath;
     m_nFiles = 0;
-    FileFindResult found = issue::ScanFolder(strPath);
+    platform::FileFindResult found = issue::ScanFolder(strPath);
     m_strFiles = std::move(found.names);
     m_nFiles = static_cast<int>(m_strFiles.size());
 

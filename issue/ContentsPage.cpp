@@ -6,18 +6,13 @@
 
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
-#include "framework/SafeFile.h"
 #include "issue/IssueFolder.h"
 #include "issue/PageTitles.h"
 #include "issue/TitleCorrection.h"
+#include "platform/PageBuffer.h"
+#include "platform/SafeFile.h"
 
 namespace issue {
-
-namespace {
-
-constexpr int kArchiveBuffer = 4096;
-
-}  // namespace
 
 void WriteContentsHead(CArchive& ar)
 {
@@ -193,7 +188,7 @@ OldEntries ReadOldEntries(const CString& strPagePath, std::span<const CString> h
     const ArticleKeys keys = MakeArticleKeys(hrefs);  // the first of two equal hrefs takes the text
     std::vector<std::size_t> ofLine;
     try {
-        CArchive ar(&file, CArchive::load, kArchiveBuffer);
+        CArchive ar(&file, CArchive::load, platform::kPageBuffer);
         CString strLine;
         // An entry whose link text holds a line break (a title typed with Ctrl+Enter) has no
         // "<" after its ">" on its own line: its text runs on to the first "<" of the lines
@@ -243,7 +238,7 @@ std::vector<CString> HrefsOf(const CString& strPagePath, std::span<const CString
 BOOL WritePage(const CString& strPagePath, std::span<const CString> names, std::span<const CString> hrefs,
                std::span<const std::optional<CString>> titles, AfxMessage& rFailure)
 {
-    return AfxWriteFileSafely(
+    return platform::WriteFileSafely(
         strPagePath,
         [names, hrefs, titles](CArchive& ar) {
             WriteContentsHead(ar);

@@ -64,7 +64,7 @@ struct OldEntries {
 // Writes the whole page at strPagePath for the names, in order, leaving out every name that
 // is "index.htm" byte for byte (so "Index.htm" is listed). Each entry's link text is the
 // name's title in titles (parallel to names) where it has one, else the name. The page is
-// written safely (AfxWriteFileSafely): on failure the old page is whole and rFailure names
+// written safely (platform::WriteFileSafely): on failure the old page is whole and rFailure names
 // the file and the reason. TRUE when written.
 BOOL WriteContentsPage(const CString& strPagePath, std::span<const CString> names, AfxMessage& rFailure,
                        std::span<const std::optional<CString>> titles = {});

@@ -10,12 +10,11 @@
 #include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
 #include "issue/PageTitles.h"
+#include "platform/PageBuffer.h"
 
 namespace issue {
 
 namespace {
-
-constexpr int kArchiveBuffer = 4096;
 
 [[nodiscard]] bool IsSpace(char c)
 {
@@ -113,7 +112,7 @@ IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> n
         result.bPageMissing = true;
     } else {
         try {
-            CArchive ar(&file, CArchive::load, kArchiveBuffer);
+            CArchive ar(&file, CArchive::load, platform::kPageBuffer);
             CString strLine;
             std::vector<std::size_t> ofLine;
             while (ar.ReadString(strLine)) {

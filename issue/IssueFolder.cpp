@@ -19,10 +19,10 @@ void ReplaceLastComponent(CString& strPath, const CString& strName)
     strPath = strPath.Left(strPath.ReverseFind(kPathSeparator) + 1) + strName;
 }
 
-FileFindResult ScanFolder(CString& strPath)
+platform::FileFindResult ScanFolder(CString& strPath)
 {
     strPath += kScanPattern;
-    return AfxFindFiles(strPath);
+    return platform::FindFiles(strPath);
 }
 
 AfxMessage UnlistedNamesMessage(int nUnmappable)

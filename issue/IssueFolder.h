@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/CString.h"
-#include "framework/FileFind.h"
+#include "platform/FolderScan.h"
 
 namespace issue {
 
@@ -26,7 +26,7 @@ void ReplaceLastComponent(CString& strPath, const CString& strName);
 // it) and searches for the articles. The result's names are the table, in order; names
 // without a Windows-1251 form are counted, not listed; a folder that cannot be read gives
 // no names and the system's reason.
-[[nodiscard]] FileFindResult ScanFolder(CString& strPath);
+[[nodiscard]] platform::FileFindResult ScanFolder(CString& strPath);
 
 // The one notice for names that could not be listed (nUnmappable > 0).
 [[nodiscard]] AfxMessage UnlistedNamesMessage(int nUnmappable);

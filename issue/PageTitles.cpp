@@ -6,15 +6,14 @@
 
 #include "framework/CArchive.h"
 #include "framework/CodePage.h"
-#include "framework/SafeFile.h"
 #include "issue/ContentsPage.h"
 #include "issue/TitleCorrection.h"
+#include "platform/PageBuffer.h"
+#include "platform/SafeFile.h"
 
 namespace issue {
 
 namespace {
-
-constexpr int kArchiveBuffer = 4096;
 
 AfxMessage ReadFailure(const CString& strPagePath, const AfxReason& reason)
 {
@@ -113,7 +112,7 @@ ApplyTitlesResult ApplyTitles(const CString& strPagePath, std::span<const Articl
         return result;
     }
     try {
-        CArchive ar(&file, CArchive::load, kArchiveBuffer);
+        CArchive ar(&file, CArchive::load, platform::kPageBuffer);
         CString strLine;
         while (ar.ReadString(strLine)) {
             if (const std::optional<EntryLine> entry = FindArticlesOfLine(strLine, keys, articles)) {
@@ -136,7 +135,7 @@ ApplyTitlesResult ApplyTitles(const CString& strPagePath, std::span<const Articl
     if (!bWrite || result.changes.empty())
         return result;
 
-    const BOOL bWritten = AfxWriteFileSafely(
+    const BOOL bWritten = platform::WriteFileSafely(
         strPagePath,
         [&lines](CArchive& ar) {
             for (const CString& line : lines) {

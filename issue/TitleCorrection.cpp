@@ -4,16 +4,15 @@
 #include <memory>
 
 #include "framework/CArchive.h"
+#include "framework/StringArray.h"
 #include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
-#include "framework/SafeFile.h"
-#include "framework/StringArray.h"
+#include "platform/PageBuffer.h"
+#include "platform/SafeFile.h"
 
 namespace issue {
 
 namespace {
-
-constexpr int kArchiveBuffer = 64 * 1024;
 
 struct FreeArray {
     void operator()(CString* pArray) const { FreeStringArray(pArray); }
@@ -76,7 +75,7 @@ LinkTextLookup FindLinkText(const CString& strPagePath, const CString& strKey)
         return result;
     }
     try {
-        CArchive ar(&file, CArchive::load, kArchiveBuffer);
+        CArchive ar(&file, CArchive::load, platform::kPageBuffer);
         CString strLine;
         while (ar.ReadString(strLine)) {
             if (const std::optional<EntryLine> entry = MatchEntryLine(strLine, strKey)) {
@@ -119,7 +118,7 @@ RetitleResult RetitlePage(const CString& strPagePath, const CString& strKey, con
     LineArray lines;
     int n = 0;
     try {
-        CArchive ar(&file, CArchive::load, kArchiveBuffer);
+        CArchive ar(&file, CArchive::load, platform::kPageBuffer);
         CString strLine;
         while (ar.ReadString(strLine)) {
             // The old block passes into GrowStringArrayByOne; it keeps it when it raises.
@@ -144,7 +143,7 @@ RetitleResult RetitlePage(const CString& strPagePath, const CString& strKey, con
         return result;
 
     const CString* pLines = lines.get();
-    const BOOL bWritten = AfxWriteFileSafely(
+    const BOOL bWritten = platform::WriteFileSafely(
         strPagePath,
         [pLines, n](CArchive& ar) {
             for (int i = 0; i < n; ++i) {

@@ -72,7 +72,7 @@ struct RetitleResult {
 // occurrence of ">" and the line's own current link text becomes ">" and strTitle (one pass
 // from left to right). An entry whose link text is empty gets the title between its ">" and
 // "<" only. Every line is written back with a single LF, so CR LF ends become LF and a last
-// line without an end gets one. The page is rewritten safely (AfxWriteFileSafely) and only
+// line without an end gets one. The page is rewritten safely (platform::WriteFileSafely) and only
 // when a line was read.
 RetitleResult RetitlePage(const CString& strPagePath, const CString& strKey, const CString& strTitle);
 

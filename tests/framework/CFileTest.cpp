@@ -1,6 +1,7 @@
 #include "framework/CFile.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -157,6 +158,48 @@ TEST_F(CFileTest, ReadWriteAndLength)
     file.Close();
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(ReadBytes(m_dir / "file.txt"), "hello world\0"sv);
+}
+
+TEST_F(CFileTest, SeekAndSetLengthMoveAndCutWithinTheFile)
+{
+    CFile file(m_dir.Program("file.txt"), CFile::modeReadWrite);
+    EXPECT_EQ(file.Seek(2, CFile::begin), 2u);
+    file.Write("LL", 2);
+    EXPECT_EQ(file.Seek(-1, CFile::end), 4u);
+    char last = 0;
+    EXPECT_EQ(file.Read(&last, 1), 1u);
+    EXPECT_EQ(last, 'o');
+    file.SetLength(3);  // cut; the position stays past the end
+    EXPECT_EQ(file.GetLength(), 3u);
+    EXPECT_EQ(file.Seek(0, CFile::current), 5u);
+    file.SetLength(6);  // grown with zeros
+    file.SeekToBegin();
+    char buffer[16] = {};
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 6u);
+    EXPECT_EQ(std::string_view(buffer, 6), "heL\0\0\0"sv);
+    EXPECT_THROW((void)file.Seek(-10, CFile::begin), CFileException);
+    file.Close();
+}
+
+// A descriptor opened with flags of its own is read, written and closed as any CFile, and
+// its exceptions name the file the CFile was given.
+TEST_F(CFileTest, AnOpenDescriptorIsTakenOverAndClosed)
+{
+    const int fd = ::open((m_dir / "file.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        CFile file(fd, m_dir.Program("file.txt"));
+        char buffer[8] = {};
+        EXPECT_EQ(file.Read(buffer, sizeof buffer), 5u);
+        try {
+            file.Write("x", 1);
+            ADD_FAILURE() << "a file open for reading took a write";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_lOsError, EBADF);
+            EXPECT_EQ(e.m_strFileName, m_dir.Program("file.txt"));
+        }
+    }
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the descriptor is closed with the CFile";
 }
 
 // A file size limit stands in for a full disk: writing past it fails with EFBIG once

@@ -156,6 +156,34 @@ TEST(CodePageTest, DecomposedLettersAreComposed)
     EXPECT_EQ(word->view(), "\xC9\xEE\xF8\xEA\xE0\xF0-\xCE\xEB\xE0, \xB8\xEB\xEA\xE0: \xC9\xB8!");
 }
 
+// The capital of every letter with a Windows-1251 form; anything else is its own, and past
+// the first plane one unit stands for any character.
+TEST(CodePageTest, UpperCaseOfTheLettersOfTheCodePage)
+{
+    struct Row {
+        const char* name;
+        char32_t cp;
+        char16_t upper;
+    };
+    const Row rows[] = {
+        {"ASCII letter", U'q', u'Q'},
+        {"ASCII capital", U'Q', u'Q'},
+        {"ASCII punctuation", U'_', u'_'},
+        {"Cyrillic a..ya", 0x044F, 0x042F},
+        {"yo", 0x0451, 0x0401},
+        {"short u", 0x045E, 0x040E},
+        {"ghe with upturn", 0x0491, 0x0490},
+        {"micro sign", 0x00B5, 0x039C},
+        {"Cyrillic capital", 0x0416, 0x0416},
+        {"a symbol of the code page", 0x2116, 0x2116},
+        {"past the first plane", 0x1F600, 0xFFFD},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(codepage::UpperCase(row.cp), row.upper);
+    }
+}
+
 TEST(CodePageTest, ToUtf8KeepsNulAndEmpty)
 {
     EXPECT_EQ(ToUtf8(""sv), "");

@@ -1,19 +1,23 @@
-#include "framework/FileFind.h"
+#include "platform/FolderScan.h"
 
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
-#include "tests/issue/IssueTestSupport.h"
+#include "tests/support/Files.h"
+#include "tests/support/PrintTo.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder with names of every kind; the names on disk are UTF-8.
-class FileFindFolder : public ::testing::Test {
+class FolderScan : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Names of every kind; the names on disk are UTF-8.
+    void MakeNamesOfEveryKind()
     {
         for (const char* name : {"b.htm", "A.HTM", "a.htm", "Zeta.htm", "_x.htm", "10.htm", "2.htm", "Ёж.htm",
                                  "Мир.htm", "ёлка.htm", ".h.htm", "a.html", "a.htm.bak", "readme.txt", "日本.htm",
@@ -22,15 +26,15 @@ protected:
         fs::create_directory(m_dir / "x.htm");
     }
 
-    [[nodiscard]] FileFindResult Find(const CString& strPattern) const
+    [[nodiscard]] platform::FileFindResult Find(const CString& strPattern) const
     {
-        return AfxFindFiles(m_dir.Program() + "/" + strPattern);
+        return platform::FindFiles(m_dir.Program() + "/" + strPattern);
     }
 
     TempDir m_dir;
 };
 
-std::vector<std::string> Names(const FileFindResult& result)
+std::vector<std::string> Names(const platform::FileFindResult& result)
 {
     std::vector<std::string> names;
     for (const CString& name : result.names)
@@ -38,9 +42,10 @@ std::vector<std::string> Names(const FileFindResult& result)
     return names;
 }
 
-TEST_F(FileFindFolder, ListsMatchingNamesInTheNtfsOrder)
+TEST_F(FolderScan, ListsMatchingNamesInTheNtfsOrder)
 {
-    const FileFindResult result = Find("*.htm");
+    MakeNamesOfEveryKind();
+    const platform::FileFindResult result = Find("*.htm");
 
     EXPECT_TRUE(result.bFolderRead);
     // Upper-case code points decide; "A.HTM" and "a.htm" are equal so, and their bytes decide.
@@ -52,8 +57,9 @@ TEST_F(FileFindFolder, ListsMatchingNamesInTheNtfsOrder)
     EXPECT_EQ(result.nUnmappable, 2);
 }
 
-TEST_F(FileFindFolder, MatchesWildcardsWithoutRegardToLetterCase)
+TEST_F(FolderScan, MatchesWildcardsWithoutRegardToLetterCase)
 {
+    MakeNamesOfEveryKind();
     struct Case {
         const char* name;
         CString pattern;
@@ -80,23 +86,23 @@ TEST_F(FileFindFolder, MatchesWildcardsWithoutRegardToLetterCase)
 
 // й.htm beside its twin written with и and a breve: both give the same name. The composed
 // one is listed, once; the twin is counted with the names that are not listed.
-TEST(FileFind, ANameAndItsDecomposedTwinAreListedOnce)
+TEST_F(FolderScan, ANameAndItsDecomposedTwinAreListedOnce)
 {
-    TempDir dir;
+    const TempDir& dir = m_dir;
     WriteBytes(dir / "й.htm", "composed");
     WriteBytes(dir / "и\u0306.htm", "decomposed");
     WriteBytes(dir / "ёж.htm", "");
 
-    const FileFindResult result = AfxFindFiles(dir.Program() + "/*.htm");
+    const platform::FileFindResult result = platform::FindFiles(dir.Program() + "/*.htm");
 
     EXPECT_EQ(Names(result), (std::vector<std::string>{"ёж.htm", "й.htm"}));
     EXPECT_EQ(result.nUnmappable, 1);
     EXPECT_EQ(AfxNativePath(dir.Program() + "/" + *codepage::FromUtf8("й.htm")), (dir / "й.htm").string());
 }
 
-TEST(FileFind, FolderThatCannotBeReadGivesNoNamesAndTheReason)
+TEST_F(FolderScan, FolderThatCannotBeReadGivesNoNamesAndTheReason)
 {
-    TempDir dir;
+    const TempDir& dir = m_dir;
     WriteBytes(dir / "file", "");
     struct Case {
         const char* name;
@@ -109,20 +115,20 @@ TEST(FileFind, FolderThatCannotBeReadGivesNoNamesAndTheReason)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FileFindResult result = AfxFindFiles(c.pattern);
+        const platform::FileFindResult result = platform::FindFiles(c.pattern);
         EXPECT_FALSE(result.bFolderRead);
         EXPECT_TRUE(result.names.empty());
         EXPECT_EQ(AfxFormatReason(result.reason, AfxLanguage::English), c.reason);
     }
 }
 
-TEST(FileFind, HoldsAnyNumberOfNames)
+TEST_F(FolderScan, HoldsAnyNumberOfNames)
 {
-    TempDir dir;
+    const TempDir& dir = m_dir;
     for (int i = 0; i < 250; ++i)
         WriteBytes(dir / (std::to_string(1000 + i) + ".htm"), "");
 
-    const FileFindResult result = AfxFindFiles(dir.Program("*.htm"));
+    const platform::FileFindResult result = platform::FindFiles(dir.Program("*.htm"));
 
     ASSERT_EQ(result.names.size(), 250u);
     EXPECT_EQ(result.names.front(), "1000.htm");

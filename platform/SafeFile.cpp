@@ -1,0 +1,104 @@
+#include "platform/SafeFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/CFile.h"
+#include "platform/ReplaceByRename.h"
+#include "platform/RewriteInPlace.h"
+#include "platform/WriteSupport.h"
+#include "platform/WriteWay.h"
+
+namespace platform {
+
+namespace {
+
+std::string FolderOf(const std::string& native)
+{
+    const std::size_t slash = native.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : native.substr(0, slash);
+}
+
+// What a link names, for the message.
+CString LinkTarget(const std::string& strLinkNative)
+{
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(strLinkNative.c_str(), target.data(), target.size());
+    if (n < 0)
+        return CString("?");
+    target.resize(static_cast<std::size_t>(n));
+    return Shown(target);
+}
+
+}  // namespace
+
+BOOL WriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, AfxMessage& rFailure)
+{
+    rFailure = AfxMessage();
+    if (strPath.IsEmpty() || strPath.Find('\0') >= 0)
+        return Fail(rFailure, strPath, AfxReason::Own(AfxMsg::ReasonInvalidFileName));
+
+    PageTarget target;
+    target.strPath = strPath;
+    target.native = AfxNativePath(strPath);
+    struct stat& old = target.old;
+    target.bExists = ::lstat(target.native.c_str(), &old) == 0;
+    if (!target.bExists && errno != ENOENT)
+        return Fail(rFailure, strPath, AfxReason::System(errno));
+    // A link is neither followed nor replaced: whoever may put one into the folder would
+    // otherwise choose which file is overwritten.
+    if (target.bExists && S_ISLNK(old.st_mode))
+        return Fail(rFailure, AfxMessage(AfxMsg::LinkNotFollowed, {strPath, LinkTarget(target.native)}));
+    if (target.bExists && !S_ISREG(old.st_mode))
+        return Fail(rFailure, strPath,
+                    CFileException(CFileException::notRegularFile, S_ISDIR(old.st_mode) ? EISDIR : 0, strPath).Reason());
+    if (target.bExists) {
+        // A write-protected page stays protected (an immutable one, one on a read-only file
+        // system too): writing it is refused, as opening it would be. The superuser passes
+        // every access check, so for it a page that nobody may write counts as protected.
+        if (::faccessat(AT_FDCWD, target.native.c_str(), W_OK, AT_EACCESS) != 0 &&
+            (errno == EACCES || errno == EPERM || errno == EROFS))
+            return Fail(rFailure, strPath, AfxReason::System(errno));
+        if (::geteuid() == 0 && (old.st_mode & 0222) == 0)
+            return Fail(rFailure, strPath, AfxReason::System(EACCES));
+        // A rewrite in place that did not finish left its copy: the user decides about it.
+        if (std::optional<AfxMessage> left = LeftRecoveryCopy(target))
+            return Fail(rFailure, std::move(*left));
+    }
+
+    const int slash = strPath.ReverseFind('/');
+    target.strDirPrefix = strPath.Left(slash + 1);
+    target.strBase = strPath.Mid(slash + 1);
+    target.folderNative = FolderOf(target.native);
+
+    const PageState page{target.bExists, old.st_nlink, old.st_uid};
+    FolderState folder = ReadFolderState(target.folderNative);
+    if (ChooseWriteWay(page, folder, ::geteuid()) == WriteWay::RewriteInPlace)
+        return RenderAndRewriteInPlace(target, write, rFailure);
+
+    ReplaceByRename replace(target);
+    switch (replace.Write(write, rFailure)) {
+    case ReplaceByRename::Outcome::Written:
+        return TRUE;
+    case ReplaceByRename::Outcome::Failed:
+        return FALSE;
+    case ReplaceByRename::Outcome::Refused:
+        break;
+    }
+    // The folder refused what its bits allow: the way is decided again with what was learned.
+    folder.bRefusesReplacement = true;
+    if (ChooseWriteWay(page, folder, ::geteuid()) != WriteWay::RewriteInPlace)
+        return FALSE;
+    rFailure = AfxMessage();
+    if (replace.RenderedPath().IsEmpty())
+        return RenderAndRewriteInPlace(target, write, rFailure);
+    return RewriteInPlace(target, replace.RenderedPath(), rFailure);
+}
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+#include "platform/SafeFile.h"
+
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "tests/platform/PageWriteSupport.h"
+
+namespace {
+
+using namespace pagewrite;
+
+TEST(RewriteInPlace, ReadOnlyFolderRewritesThePageInPlace)
+{
+    const StateHome state;
+    TempDir dir;
+    WriteBytes(dir / "index.htm", kOldPage);
+    GiveToNobody(dir.path());
+    ::chmod(dir.path().c_str(), 0555);
+    const ino_t inode = InodeOf(dir / "index.htm");
+
+    EXPECT_EQ(WriteAsNobody(dir.Program("index.htm"), "new\n"), "written");
+
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), "new\n");
+    EXPECT_EQ(InodeOf(dir / "index.htm"), inode);
+}
+
+TEST(RewriteInPlace, InPlaceRewriteOnAFullDiskFailsBeforeAnOldByteChanges)
+{
+    const StateHome state;
+    TempDir dir;
+    SmallTmpfs disk(dir / "disk", "size=64k,mode=0755");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    WriteBytes(dir / "disk" / "index.htm", kOldPage);
+    GiveToNobody(dir.path());
+    ::chmod((dir / "disk").c_str(), 0555);
+
+    EXPECT_EQ(WriteAsNobody(dir.Program("disk/index.htm"), std::string(200000, 'x')),
+              "Cannot write \"" + dir.Program("disk/index.htm").str() + "\": No space left on device.");
+
+    EXPECT_EQ(ReadBytes(dir / "disk" / "index.htm"), kOldPage);
+    EXPECT_EQ(ListFolder(state.Folder()), std::vector<std::string>{});
+}
+
+// Where no new file can take the page's place, the page is rewritten in place: same inode,
+// nothing left in the folder, no copy left behind.
+TEST(RewriteInPlace, FoldersThatTakeNoRenameAndLinkedPagesAreRewrittenInPlace)
+{
+    struct Case {
+        const char* name;
+        // Makes the fault; returns what undoes it, or nothing when the machine cannot make it.
+        std::function<std::shared_ptr<void>(const TempDir& dir)> prepare;
+        bool bAsNobody;
+    };
+    const auto flags = [](int nFlags) {
+        return [nFlags](const TempDir& dir) -> std::shared_ptr<void> {
+            auto set = std::make_shared<InodeFlags>(dir.path(), nFlags);
+            return set->Set() ? set : nullptr;
+        };
+    };
+    const Case cases[] = {
+        {"a folder its user may not write", [](const TempDir& dir) -> std::shared_ptr<void> {
+             GiveToNobody(dir.path());
+             ::chmod(dir.path().c_str(), 0555);
+             return std::make_shared<int>(0);
+         }, true},
+        {"an append-only folder (chattr +a)", flags(FS_APPEND_FL), false},
+        {"an immutable folder (chattr +i)", flags(FS_IMMUTABLE_FL), false},
+        {"a page with a second hard link", [](const TempDir& dir) -> std::shared_ptr<void> {
+             fs::create_hard_link(dir / "index.htm", dir / "copy.htm");
+             return std::make_shared<int>(0);
+         }, false},
+        {"a sticky folder and another user's page", [](const TempDir& dir) -> std::shared_ptr<void> {
+             ::chmod((dir / "index.htm").c_str(), 0666);
+             ::chmod(dir.path().c_str(), 01777);
+             return ::geteuid() == 0 ? std::make_shared<int>(0) : nullptr;
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StateHome state;
+        TempDir dir;
+        WriteBytes(dir / "index.htm", kOldPage);
+        const ino_t inode = InodeOf(dir / "index.htm");
+        const std::shared_ptr<void> fault = c.prepare(dir);
+        if (!fault) {
+            std::cout << "skipped, this machine cannot make it: " << c.name << "\n";
+            continue;
+        }
+        const std::vector<std::string> before = ListFolder(dir.path());
+
+        const std::string outcome =
+            c.bAsNobody ? WriteAsNobody(dir.Program("index.htm"), "new\n")
+                        : [&] {
+                              const WriteOutcome o = Write(dir.Program("index.htm"), "new\n");
+                              return o.bWritten ? std::string("written") : EnglishStr(o.failure);
+                          }();
+
+        EXPECT_EQ(outcome, "written");
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), "new\n");
+        EXPECT_EQ(InodeOf(dir / "index.htm"), inode);
+        EXPECT_EQ(ListFolder(dir.path()), before);
+        if (fs::exists(dir / "copy.htm")) {
+            EXPECT_EQ(ReadBytes(dir / "copy.htm"), "new\n");
+        }
+        EXPECT_EQ(ListFolder(state.Folder()), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
