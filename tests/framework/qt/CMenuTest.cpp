@@ -112,7 +112,7 @@ TEST_F(MenuTest, DismissingSendsNothing)
     EXPECT_EQ(m_owner.m_trace, "");
 }
 
-TEST(MenuLifetime, TheObjectOwnsItsMenu)
+TEST_F(MenuTest, TheObjectOwnsItsMenu)
 {
     QPointer<QMenu> pMenu;
     {

@@ -22,7 +22,9 @@ QRgb Pixel(const QImage& image, int x, int y)
     return image.convertToFormat(QImage::Format_ARGB32).pixel(x, y);
 }
 
-TEST(ResourceImages, BitmapUsesTheStandardPaletteAndDotIsTransparent)
+class ResourceImagesTest : public ResourceFixture {};
+
+TEST_F(ResourceImagesTest, BitmapUsesTheStandardPaletteAndDotIsTransparent)
 {
     const char* const rows[] = {"0123456789ABCDEF", "7.7", nullptr};
     const BitmapResource bitmap{16, 3, rows};
@@ -43,7 +45,7 @@ TEST(ResourceImages, BitmapUsesTheStandardPaletteAndDotIsTransparent)
     EXPECT_EQ(qAlpha(Pixel(image, 0, 2)), 0);
 }
 
-TEST(ResourceImages, LightGreyCanBeDrawnInAnotherColour)
+TEST_F(ResourceImagesTest, LightGreyCanBeDrawnInAnotherColour)
 {
     const char* const rows[] = {"778."};
     const QImage image = afx::ImageFromBitmap({4, 1, rows}, QColor(0x12, 0x34, 0x56));
@@ -53,9 +55,7 @@ TEST(ResourceImages, LightGreyCanBeDrawnInAnotherColour)
     EXPECT_EQ(qAlpha(Pixel(image, 3, 0)), 0);
 }
 
-class IconTest : public ResourceFixture {};
-
-TEST_F(IconTest, IconHoldsEverySizeOfItsResource)
+TEST_F(ResourceImagesTest, IconHoldsEverySizeOfItsResource)
 {
     const QIcon icon = afx::LoadIcon(kTestIcon);
     ASSERT_FALSE(icon.isNull());
@@ -68,7 +68,7 @@ TEST_F(IconTest, IconHoldsEverySizeOfItsResource)
     EXPECT_TRUE(afx::LoadIcon(4242).isNull());
 }
 
-TEST_F(IconTest, PixmapOfOneSize)
+TEST_F(ResourceImagesTest, PixmapOfOneSize)
 {
     EXPECT_EQ(afx::LoadIconPixmap(kTestIcon, 16).size(), QSize(16, 16));
     EXPECT_EQ(Pixel(afx::LoadIconPixmap(kTestIcon, 16).toImage(), 3, 3), 0xFF0000FFU);
@@ -79,7 +79,7 @@ TEST_F(IconTest, PixmapOfOneSize)
     EXPECT_TRUE(afx::LoadIconPixmap(4242, 32).isNull());
 }
 
-TEST(ResourceImages, ToolBarGivesOneImagePerButtonInTheButtonFaceColour)
+TEST_F(ResourceImagesTest, ToolBarGivesOneImagePerButtonInTheButtonFaceColour)
 {
     // Five 16 x 18 buttons side by side, each a light grey face with one pixel of its own
     // colour at column 3.
