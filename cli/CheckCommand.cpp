@@ -8,6 +8,7 @@
 #include "framework/CodePage.h"
 #include "issue/IssueCheck.h"
 #include "issue/IssueFolder.h"
+#include "platform/RecoveryCopy.h"
 
 namespace {
 
@@ -54,9 +55,18 @@ int cli::RunCheck(const CheckOptions& options)
     const CString strPage = folder + issue::kPathSeparator + issue::kContentsPageName;
     if (result.bPageMissing)
         Complain("there is no contents page " + Quoted(strPage) + ": no article has a link");
+    const std::optional<AfxMessage> copyNotice = platform::PageCopyNotice(strPage);
+    if (copyNotice)
+        Complain(*copyNotice);
     const issue::IssueFindings& findings = result.findings;
+    // A name that cannot be listed is an article that the page cannot link.
+    const bool bSound = findings.Sound() && scan.unlisted.empty();
 
     if (options.bJson) {
+        // Such a name need not be UTF-8: its exact bytes as escaped text and in hexadecimal.
+        nlohmann::ordered_json unlisted = nlohmann::ordered_json::array();
+        for (const std::string& name : scan.unlisted)
+            unlisted.push_back({{"name", EscapedName(name)}, {"hex", HexOf(name)}});
         nlohmann::ordered_json repeated = nlohmann::ordered_json::array();
         for (const issue::RepeatedArticle& article : findings.repeated)
             repeated.push_back({{"name", codepage::ToUtf8(article.strName)}, {"entries", article.nEntries}});
@@ -69,7 +79,10 @@ int cli::RunCheck(const CheckOptions& options)
             {"articles_with_several_entries", repeated},
             {"entries_titled_with_file_name", Names(findings.untitled)},
             {"articles_changed_after_page", Names(findings.changedAfterPage)},
-            {"sound", findings.Sound()},
+            {"names_not_listed", unlisted},
+            {"page_recovery_copy", copyNotice ? nlohmann::ordered_json(codepage::ToUtf8(copyNotice->names[1]))
+                                              : nlohmann::ordered_json()},
+            {"sound", bSound},
         };
         Print(document.dump(2) + "\n");
     } else {
@@ -81,7 +94,13 @@ int cli::RunCheck(const CheckOptions& options)
         PrintGroup("Articles with more than one entry", repeated);
         PrintGroup("Entries whose link text is still the file name", findings.untitled);
         PrintGroup("Articles changed after the page was written", findings.changedAfterPage);
+        if (!scan.unlisted.empty()) {
+            std::string text = "Names that cannot be listed (no Windows-1251 form):\n";
+            for (const std::string& name : scan.unlisted)
+                text += "  " + EscapedName(name) + "\n";
+            Print(text);
+        }
     }
     const int nOutput = FinishOutput();
-    return nOutput != 0 ? nOutput : (findings.Sound() ? 0 : 1);
+    return nOutput != 0 ? nOutput : (bSound ? 0 : 1);
 }

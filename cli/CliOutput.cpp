@@ -6,6 +6,7 @@
 
 #include "framework/CodePage.h"
 #include "issue/IssueFolder.h"
+#include "platform/PageLock.h"
 
 namespace cli {
 
@@ -42,6 +43,48 @@ void Complain(const AfxMessage& message)
     Complain(AfxFormatMessage(message, AfxLanguage::English));
 }
 
+std::string EscapedName(std::string_view bytes)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size());
+    const auto escape = [&](std::string_view piece) {
+        for (const char c : piece) {
+            out += "\\x";
+            out += kHex[static_cast<unsigned char>(c) >> 4];
+            out += kHex[static_cast<unsigned char>(c) & 0x0F];
+        }
+    };
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t at = pos;
+        const std::optional<char32_t> cp = codepage::DecodeUtf8(bytes, pos);
+        if (!cp) {
+            pos = at + 1;
+            escape(bytes.substr(at, 1));
+        } else if (*cp < 0x20 || (*cp >= 0x7F && *cp < 0xA0)) {
+            escape(bytes.substr(at, pos - at));
+        } else if (*cp == '\\') {
+            out += "\\\\";
+        } else {
+            out += bytes.substr(at, pos - at);
+        }
+    }
+    return out;
+}
+
+std::string HexOf(std::string_view bytes)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        out += kHex[static_cast<unsigned char>(c) >> 4];
+        out += kHex[static_cast<unsigned char>(c) & 0x0F];
+    }
+    return out;
+}
+
 // Built by appending: GCC 12 warns falsely about "..." + string&&.
 std::string Quoted(std::string_view utf8)
 {
@@ -56,6 +99,16 @@ std::string Quoted(std::string_view utf8)
 std::string Quoted(const CString& s)
 {
     return Quoted(codepage::ToUtf8(s));
+}
+
+void SetPageWriting(bool bNoWait, bool bQuiet)
+{
+    platform::PageWriting settings;
+    settings.bWait = !bNoWait;
+    if (!bQuiet)
+        settings.onWaiting = [](const AfxMessage& notice) { Complain(notice); };
+    settings.onRepaired = [](const AfxMessage& notice) { Complain(notice); };
+    platform::SetPageWriting(std::move(settings));
 }
 
 std::optional<CString> FolderArgument(std::string_view utf8)

@@ -24,9 +24,21 @@ void Complain(const CString& message);
 // The message in English.
 void Complain(const AfxMessage& message);
 
+// A name of the file system as exact text, whatever its bytes: UTF-8 as it is, except that a
+// backslash is "\\", and a byte that is not UTF-8 or that belongs to a control character is
+// "\xNN" (two lower-case hexadecimal digits).
+[[nodiscard]] std::string EscapedName(std::string_view bytes);
+// The bytes in hexadecimal, two lower-case digits a byte.
+[[nodiscard]] std::string HexOf(std::string_view bytes);
+
 // Text in double quotes: "NAME".
 [[nodiscard]] std::string Quoted(std::string_view utf8);
 [[nodiscard]] std::string Quoted(const CString& s);
+
+// How a command that writes a page waits while another Korvalent writes it: it says so once
+// on standard error after a few seconds (unless bQuiet) and goes on waiting, or, with
+// bNoWait, fails at once. A page put right before it is written is always said.
+void SetPageWriting(bool bNoWait, bool bQuiet);
 
 // A folder argument as the folder chooser would give it: without a trailing separator,
 // except for the root. Nothing, after a message, when it has no Windows-1251 form or is empty.

@@ -20,6 +20,7 @@ struct ContentsOptions {
     bool bFresh = false;      // the file names as link texts, nothing carried over
     bool bKeepOrder = false;  // the old page's order of entries
     bool bQuiet = false;
+    bool bNoWait = false;     // fail at once while another Korvalent writes the page
 };
 int RunContents(const ContentsOptions& options);
 
@@ -35,6 +36,7 @@ struct RetitleOptions {
     std::string strName;
     std::string strTitle;
     bool bQuiet = false;
+    bool bNoWait = false;
 };
 int RunRetitle(const RetitleOptions& options);
 
@@ -44,6 +46,7 @@ struct TitlesOptions {
     bool bForce = false;   // also over corrected link texts
     bool bDryRun = false;  // print what would change, write nothing
     bool bQuiet = false;   // print no report of what was written, and no notices
+    bool bNoWait = false;  // with --apply: fail at once while another Korvalent writes the page
 };
 // Exit status 1 also when an article could not be read (the others are done).
 int RunTitles(const TitlesOptions& options);

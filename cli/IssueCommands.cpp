@@ -11,6 +11,7 @@
 #include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
 #include "issue/TitleCorrection.h"
+#include "platform/RecoveryCopy.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ int cli::RunContents(const ContentsOptions& options)
     const issue::ContentsTitles titles =
         options.bFresh ? issue::ContentsTitles::Fresh : issue::ContentsTitles::CarriedOver;
     const issue::ContentsOrder order = options.bKeepOrder ? issue::ContentsOrder::KeepOld : issue::ContentsOrder::Scan;
+    cli::SetPageWriting(options.bNoWait, options.bQuiet);
     const std::optional<ScannedFolder> scanned = ScanFolderArgument(options.strFolder);
     if (!scanned)
         return 1;
@@ -93,6 +95,8 @@ int cli::RunTitle(const TitleOptions& options)
         Complain(AfxMessage(AfxMsg::CannotRead, {strPath}, found.reason));
         return 1;
     }
+    if (const std::optional<AfxMessage> notice = platform::PageCopyNotice(strPath))
+        Complain(*notice);
     // As retitle: a name without an entry has no link text to print, which is a failure, not
     // an empty one.
     if (const std::optional<AfxMessage> nothing = issue::NothingToCorrect(*name, strPath, found)) {
@@ -120,6 +124,7 @@ int cli::RunRetitle(const RetitleOptions& options)
         return 1;
     }
 
+    cli::SetPageWriting(options.bNoWait, options.bQuiet);
     CString strPath = ArticlePath(*folder, *name);
     const CString strKey = issue::BeginTitleCorrection(strPath);
     // As in the window: no entry, nothing written, and a failure, not a silent success.

@@ -14,6 +14,7 @@
 
 int cli::RunTitles(const TitlesOptions& options)
 {
+    cli::SetPageWriting(options.bNoWait, options.bQuiet);
     const std::optional<ScannedFolder> scanned = ScanFolderArgument(options.strFolder);
     if (!scanned)
         return 1;

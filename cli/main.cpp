@@ -28,15 +28,15 @@ constexpr std::string_view kUsage =
     "Commands:\n"
     "  text [--raw] FILE            print an article's text (--raw: the Windows-1251 bytes\n"
     "                               with CR LF, as the window's text pane gets them)\n"
-    "  contents [--fresh] [--keep-order] [--quiet] DIR\n"
+    "  contents [--fresh] [--keep-order] [--quiet] [--no-wait] DIR\n"
     "                               write DIR/index.htm with one link per article, keeping\n"
     "                               the link texts of the old page (--fresh: the file names)\n"
     "                               and with --keep-order the order of its entries\n"
     "  title [--raw] DIR NAME       print the link text of NAME's entry in DIR/index.htm\n"
-    "  retitle [--quiet] DIR NAME TITLE\n"
+    "  retitle [--quiet] [--no-wait] DIR NAME TITLE\n"
     "                               NAME's entry in DIR/index.htm gets the link text TITLE\n"
     "  titles DIR                   print each article's name and its own title\n"
-    "  titles --apply [--force] [--dry-run] [--quiet] DIR\n"
+    "  titles --apply [--force] [--dry-run] [--quiet] [--no-wait] DIR\n"
     "                               write the articles' own titles into DIR/index.htm\n"
     "  check [--json] DIR           what DIR/index.htm and the folder disagree on\n"
     "\n"
@@ -44,8 +44,9 @@ constexpr std::string_view kUsage =
     "  --version                    print the version\n"
     "\n"
     "Names and titles are taken and printed in UTF-8. Messages go to standard error, results\n"
-    "to standard output. \"--\" ends the switches. Exit status: 0 done, 1 failed (for check:\n"
-    "something to fix), 2 wrong usage.\n";
+    "to standard output. \"--\" ends the switches. A command that writes the page waits while\n"
+    "another Korvalent writes it (--no-wait: fails at once). Exit status: 0 done, 1 failed (for\n"
+    "check: something to fix), 2 wrong usage.\n";
 
 constexpr const char* kCommands[] = {"text", "contents", "title", "retitle", "titles", "check"};
 
@@ -114,6 +115,7 @@ int main(int argc, char** argv)
     contentsCommand->add_flag("--keep-order", contents.bKeepOrder,
                               "the old page's order of entries, new articles after them");
     contentsCommand->add_flag("--quiet", contents.bQuiet, "no notices; errors are still said");
+    contentsCommand->add_flag("--no-wait", contents.bNoWait, "fail at once while another Korvalent writes the page");
     Positional(contentsCommand, "DIR", contents.strFolder, "the issue folder");
     contentsCommand->footer("The link texts of the old page are kept unless --fresh is given.\n"
                             "Example:\n  korvalent-cli contents --keep-order issue");
@@ -129,6 +131,7 @@ int main(int argc, char** argv)
     CLI::App* retitleCommand =
         app.add_subcommand("retitle", "Give NAME's entry in DIR/index.htm the link text TITLE.");
     retitleCommand->add_flag("--quiet", retitle.bQuiet, "no notices; errors are still said");
+    retitleCommand->add_flag("--no-wait", retitle.bNoWait, "fail at once while another Korvalent writes the page");
     Positional(retitleCommand, "DIR", retitle.strFolder, "the issue folder");
     Positional(retitleCommand, "NAME", retitle.strName, "the article's file name");
     Positional(retitleCommand, "TITLE", retitle.strTitle,
@@ -145,6 +148,8 @@ int main(int argc, char** argv)
     titlesCommand->add_flag("--dry-run", titles.bDryRun, "with --apply: print what would change, write nothing")
         ->needs(apply);
     titlesCommand->add_flag("--quiet", titles.bQuiet, "with --apply: print nothing but errors")->needs(apply);
+    titlesCommand->add_flag("--no-wait", titles.bNoWait, "with --apply: fail at once while another Korvalent writes the page")
+        ->needs(apply);
     Positional(titlesCommand, "DIR", titles.strFolder, "the issue folder");
     titlesCommand->footer("An article's own title is its <title>, else its first <h1>, <h2> or <h3>. Without\n"
                           "--apply each line is the name, a tab and the title; with it, one line per changed\n"

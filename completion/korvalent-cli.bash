@@ -61,10 +61,10 @@ _korvalent_cli()
     local switches
     case $command in
         text) switches=$'--raw\n--help\n--' ;;
-        contents) switches=$'--fresh\n--keep-order\n--quiet\n--help\n--' ;;
+        contents) switches=$'--fresh\n--keep-order\n--quiet\n--no-wait\n--help\n--' ;;
         title) switches=$'--raw\n--help\n--' ;;
-        retitle) switches=$'--quiet\n--help\n--' ;;
-        titles) switches=$'--apply\n--force\n--dry-run\n--quiet\n--help\n--' ;;
+        retitle) switches=$'--quiet\n--no-wait\n--help\n--' ;;
+        titles) switches=$'--apply\n--force\n--dry-run\n--quiet\n--no-wait\n--help\n--' ;;
         check) switches=$'--json\n--help\n--' ;;
         *) return ;;
     esac

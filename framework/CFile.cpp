@@ -131,6 +131,13 @@ CFile::CFile(int hFile, const CString& strFileName) : m_fd(hFile), m_strFileName
 {
 }
 
+void CFile::Attach(int hFile, const CString& strFileName)
+{
+    Abort();
+    m_fd = hFile;
+    m_strFileName = strFileName;
+}
+
 CFile::~CFile()
 {
     Abort();

@@ -81,6 +81,9 @@ public:
 
     // Opens the file; FALSE when it cannot, with the reason in *pError when given.
     BOOL Open(const CString& strPath, unsigned nOpenFlags, CFileException* pError = nullptr);
+    // Closes what the CFile holds (ignoring errors) and takes over the open descriptor, as
+    // the constructor that takes one does.
+    void Attach(int hFile, const CString& strFileName);
 
     // Reads up to nCount bytes; 0 only at the end of the file. Raises on a read error.
     unsigned Read(void* pBuffer, unsigned nCount);

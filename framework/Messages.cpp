@@ -35,6 +35,16 @@ constexpr Row kRows[] = {
     {AfxMsg::ReasonNoPrivateDir,
      {kW1251<"нет личной папки программы для нового содержимого">.view(), {}},
      {"there is no private directory for the new contents", {}}},
+    {AfxMsg::ReasonFolderNotOwned,
+     {kW1251<"папка принадлежит другому пользователю">.view(), {}},
+     {"the folder belongs to another user", {}}},
+    {AfxMsg::ReasonFolderWritableByOthers,
+     {kW1251<"в папку могут писать другие пользователи">.view(), {}},
+     {"other users may write in the folder", {}}},
+    {AfxMsg::ReasonNotAFolder, {kW1251<"это не папка">.view(), {}}, {"it is not a folder", {}}},
+    {AfxMsg::ReasonCopyDamaged,
+     {kW1251<"копия не содержит прежнюю страницу целиком">.view(), {}},
+     {"the copy does not hold the old page whole", {}}},
 
     {AfxMsg::CannotWrite, {kW1251<"Не удалось записать «%1»: %r.">.view(), {}}, {"Cannot write \"%1\": %r.", {}}},
     {AfxMsg::LinkNotFollowed,
@@ -43,13 +53,6 @@ constexpr Row kRows[] = {
       {}},
      {"Cannot write \"%1\": it is a symbolic link to \"%2\", and a link is neither followed nor replaced; "
       "nothing was written.",
-      {}}},
-    {AfxMsg::RecoveryCopyLeft,
-     {kW1251<"Не удалось записать «%1»: от перезаписи, которая не завершилась, осталась копия страницы «%2». "
-             "Сравните страницу с копией, удалите копию и запишите снова. Ничего не записано.">.view(),
-      {}},
-     {"Cannot write \"%1\": a copy of the page from a rewrite that did not finish is kept in \"%2\"; compare "
-      "the page with it, remove the copy and write again. Nothing was written.",
       {}}},
     {AfxMsg::RecoveryCopyNotKept,
      {kW1251<"Не удалось записать «%1»: перед перезаписью на месте не удалось сохранить копию прежней страницы "
@@ -72,9 +75,11 @@ constexpr Row kRows[] = {
      {"Cannot write \"%1\": its extended attributes could not be read (%r); nothing was written.", {}}},
     {AfxMsg::PageTornCopyKept,
      {kW1251<"Не удалось записать «%1»: %r. Страница может быть повреждена; её прежнее содержимое сохранено в "
-             "«%2».">.view(),
+             "«%2», и следующая запись страницы вернёт его.">.view(),
       {}},
-     {"Cannot write \"%1\": %r; the page may be damaged, and its old contents are kept in \"%2\".", {}}},
+     {"Cannot write \"%1\": %r; the page may be damaged, and its old contents are kept in \"%2\", from which "
+      "the next write of the page puts it right.",
+      {}}},
     {AfxMsg::CannotRead, {kW1251<"Не удалось прочитать «%1»: %r.">.view(), {}}, {"Cannot read \"%1\": %r.", {}}},
     {AfxMsg::CannotReadFolder,
      {kW1251<"Не удалось прочитать папку «%1»: %r.">.view(), {}},
@@ -105,6 +110,41 @@ constexpr Row kRows[] = {
     {AfxMsg::NoEntryForArticle,
      {kW1251<"В оглавлении «%2» нет ссылки на «%1»: сначала создайте оглавление (Автоматически).">.view(), {}},
      {"\"%2\" has no entry for \"%1\": make the contents page first (korvalent-cli contents).", {}}},
+    {AfxMsg::PageBusy,
+     {kW1251<"«%1» сейчас записывает другая копия Korvalent; программа ждёт, пока она закончит.">.view(), {}},
+     {"another Korvalent is writing \"%1\"; waiting until it is done", {}}},
+    {AfxMsg::PageBusyNoWait,
+     {kW1251<"Не удалось записать «%1»: её сейчас записывает другая копия Korvalent. Ничего не записано.">.view(),
+      {}},
+     {"Cannot write \"%1\": another Korvalent is writing it; nothing was written.", {}}},
+    {AfxMsg::PageRepaired,
+     {kW1251<"Страница «%1» осталась повреждённой после записи, которая не завершилась: её прежнее содержимое "
+             "восстановлено из копии, сделанной перед той записью.">.view(),
+      {}},
+     {"\"%1\" was left damaged by a write that did not finish; it was repaired from the copy made before that "
+      "write",
+      {}}},
+    {AfxMsg::PageNotRepaired,
+     {kW1251<"Не удалось записать «%1»: страница осталась повреждённой после записи, которая не завершилась, "
+             "а её прежнее содержимое не удалось вернуть из копии «%2» (%r). Ничего не записано.">.view(),
+      {}},
+     {"Cannot write \"%1\": it was left damaged by a write that did not finish, and its old contents could not "
+      "be put back from its copy \"%2\" (%r); nothing was written.",
+      {}}},
+    {AfxMsg::PageCopyPending,
+     {kW1251<"«%1»: от записи, которая не завершилась, осталась копия страницы «%2»; следующая запись страницы "
+             "всё уладит.">.view(),
+      {}},
+     {"\"%1\": a write that did not finish left a copy of the page in \"%2\"; the next write of the page "
+      "puts it right",
+      {}}},
+    {AfxMsg::PageReadFromCopy,
+     {kW1251<"«%1» осталась повреждённой после записи, которая не завершилась: она прочитана из копии «%2», "
+             "а следующая запись страницы её восстановит.">.view(),
+      {}},
+     {"\"%1\" was left damaged by a write that did not finish: it is read from its copy \"%2\", and the next "
+      "write of the page repairs it",
+      {}}},
     {AfxMsg::NoArticles,
      {kW1251<"В папке «%1» нет файлов .htm: ничего не записано.">.view(), {}},
      {"no .htm files in \"%1\": nothing written", {}}},

@@ -34,13 +34,15 @@ enum class AfxMsg {
     ReasonNotParsed,         // the HTML parser gave no document
     ReasonReplacedWhileWriting,  // the page was replaced by another file during its rewrite
     ReasonNoPrivateDir,          // no private directory for the new contents of a page
+    ReasonFolderNotOwned,        // a folder that must be this user's belongs to another
+    ReasonFolderWritableByOthers,  // a folder that must be this user's alone is writable by others
+    ReasonNotAFolder,            // a file or a link where a folder is expected
+    ReasonCopyDamaged,           // a recovery copy that does not hold the old page whole
 
     // %1 the file, %r the reason.
     CannotWrite,
     // The page is neither written nor replaced. %1 the page; %2 where its link points.
     LinkNotFollowed,
-    // %1 the page; %2 the copy of it that a rewrite in place left when it did not finish.
-    RecoveryCopyLeft,
     // %1 the page; %2 the folder where its copy could not be kept; %r why.
     RecoveryCopyNotKept,
     // %1 the page; %2 the extended attribute that the new page could not get; %r why.
@@ -63,6 +65,19 @@ enum class AfxMsg {
     // The correction found nothing to correct. %1 the article, %2 the page.
     NoEntryForPage,     // the working path names the page itself: no article chosen
     NoEntryForArticle,  // the page has no entry for the article, or there is no page
+    // Another process writes the page %1 (its folder is locked): said once while waiting.
+    PageBusy,
+    // The page %1 is not written: another process writes it, and no waiting was asked for.
+    PageBusyNoWait,
+    // The page %1, torn by a rewrite in place that did not finish, got its old contents back
+    // from the copy made before that rewrite, before the write asked for.
+    PageRepaired,
+    // The page %1 is torn and could not get its old contents back from the copy %2 (%r).
+    PageNotRepaired,
+    // A reader of the page %1 found the copy %2 that an unfinished rewrite left.
+    PageCopyPending,
+    // A reader of the page %1 found it torn and read its copy %2 instead.
+    PageReadFromCopy,
     // korvalent-cli contents: %1 the folder holds no article.
     NoArticles,
 };

@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -126,40 +127,50 @@ extern "C" void RemoveOnSignal(int nSignal)
 
 
 constexpr std::string_view kPrefix = "korvalent-";
+// The lock on the directory, held for as long as this process runs.
+int g_nDirLockFd = -1;
 
-// The process number in a name that TryMake gives on this host, "korvalent-HOST-PID-XXXXXX"
-// (XXXXXX six letters or digits, as mkdtemp makes them); nothing for any other name.
-std::optional<pid_t> MakerOf(std::string_view name)
+// What the program puts in its private directory besides its own temporary files: the
+// hand-off file and what Qt keeps there (its settings file and that file's lock).
+constexpr const char* kProgramFiles[] = {"Temp.tmp", "QtProject.conf", "QtProject.conf.lock"};
+
+bool IsProgramFile(std::string_view name)
 {
-    const std::string& host = AfxHostNamePart();
-    if (!name.starts_with(kPrefix) || name.size() < kPrefix.size() + host.size() + 1 + 1 + 1 + 6)
-        return std::nullopt;
-    name.remove_prefix(kPrefix.size());
-    if (!name.starts_with(host) || name[host.size()] != '-')
-        return std::nullopt;
-    name.remove_prefix(host.size() + 1);
-    const std::size_t dash = name.find('-');
-    if (dash == std::string_view::npos || name.size() - dash - 1 != 6)
-        return std::nullopt;
-    for (const char c : name.substr(dash + 1)) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return std::nullopt;
+    for (const char* pszName : kProgramFiles) {
+        if (name == pszName)
+            return true;
     }
-    const std::string_view digits = name.substr(0, dash);
-    if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
-        digits.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    pid_t pid = 0;
-    for (const char c : digits)
-        pid = pid * 10 + (c - '0');
-    return pid;
+    return AfxIsMadeTempName(name);
+}
+
+// Empties the directory open at nDirFd of what the program puts in such a directory (regular
+// files, not followed if links), and leaves anything else where it is.
+void RemoveProgramFilesAt(int nDirFd)
+{
+    std::vector<std::string> names;
+    const int nListFd = ::dup(nDirFd);
+    if (DIR* pDir = nListFd >= 0 ? ::fdopendir(nListFd) : nullptr) {
+        ::rewinddir(pDir);  // the duplicate shares the folder's position with its original
+        while (const dirent* pEntry = ::readdir(pDir)) {
+            if (IsProgramFile(pEntry->d_name))
+                names.emplace_back(pEntry->d_name);
+        }
+        ::closedir(pDir);
+    } else if (nListFd >= 0) {
+        ::close(nListFd);
+    }
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(nDirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            (void)::unlinkat(nDirFd, name.c_str(), 0);
+    }
 }
 
 // Removes from the base folder the private directories that processes of this user on this
-// host left when they were killed: a directory of the name TryMake gives, owned by this user,
-// whose process no longer runs. Links are not followed, and what is not such a directory
-// stays: a link, a file, a directory of another user, another host or another name, one of a
-// process that runs (or that this user may not signal).
+// host left when they were killed: a directory of exactly the name TryMake gives, of this
+// user, not a link, that no process holds locked. It is emptied only of what the program
+// puts there and removed; one that holds anything else stays, with what it holds.
 void RemoveStaleDirs(const std::string& strBase)
 {
     const int nBaseFd = ::open(strBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -169,9 +180,7 @@ void RemoveStaleDirs(const std::string& strBase)
     const int nListFd = ::dup(nBaseFd);
     if (DIR* pDir = nListFd >= 0 ? ::fdopendir(nListFd) : nullptr) {
         while (const dirent* pEntry = ::readdir(pDir)) {
-            const std::optional<pid_t> pid = MakerOf(pEntry->d_name);
-            // A directory of this process's number may be one it still uses.
-            if (pid && *pid != ::getpid() && ::kill(*pid, 0) != 0 && errno == ESRCH)
+            if (AfxIsMadeName(pEntry->d_name))
                 stale.emplace_back(pEntry->d_name);
         }
         ::closedir(pDir);
@@ -183,29 +192,34 @@ void RemoveStaleDirs(const std::string& strBase)
         if (nDirFd < 0)
             continue;
         struct stat st {};
-        const bool bOurs = ::fstat(nDirFd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-        if (bOurs)
-            RemoveContentsAt(nDirFd, 0);
-        ::close(nDirFd);
-        // By name: a link put in its place since is no directory, and stays.
-        if (bOurs)
+        // A process that runs holds its directory, whatever PID namespace it is in.
+        const bool bLeft = ::fstat(nDirFd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                           ::flock(nDirFd, LOCK_EX | LOCK_NB) == 0;
+        if (bLeft) {
+            RemoveProgramFilesAt(nDirFd);
+            // By name: a link put in its place since is no directory, and stays; a directory
+            // that still holds something is not removed.
             (void)::unlinkat(nBaseFd, name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(nDirFd);
     }
     ::close(nBaseFd);
 }
 
 // The directory must have a Windows-1251 form, since program paths are held in it. Its name
-// tells the host and the process that made it, so that a later run can remove it should this
-// process be killed.
+// tells the host and the process that made it, and the process holds it locked, so that a
+// later run can remove it should this process be killed.
 bool TryMake(const char* pszBase)
 {
     if (!pszBase || !*pszBase)
         return false;
-    std::string templ = std::string(pszBase) + "/" + std::string(kPrefix) + AfxHostNamePart() + "-" +
-                        std::to_string(::getpid()) + "-XXXXXX";
+    std::string templ = std::string(pszBase) + "/" + AfxMadeNameTag() + "XXXXXX";
     if (!::mkdtemp(templ.data()))
         return false;
     if (std::optional<CString> dir = codepage::FromUtf8(templ)) {
+        g_nDirLockFd = ::open(templ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (g_nDirLockFd >= 0)
+            (void)::flock(g_nDirLockFd, LOCK_EX | LOCK_NB);
         g_strDir = *dir;
         CopyPath(g_cleanupDir, templ);
         CopyPath(g_cleanupHandOff, templ + "/Temp.tmp");
@@ -214,6 +228,14 @@ bool TryMake(const char* pszBase)
     }
     ::rmdir(templ.c_str());
     return false;
+}
+
+// Lets go of the directory's lock (the directory is gone, or it is a parent's).
+void CloseDirLock()
+{
+    if (g_nDirLockFd >= 0)
+        ::close(g_nDirLockFd);
+    g_nDirLockFd = -1;
 }
 
 void RemoveAtExit()
@@ -241,9 +263,44 @@ const std::string& AfxHostNamePart()
     return host;
 }
 
+std::string AfxMadeNameTag()
+{
+    return std::string(kPrefix) + AfxHostNamePart() + "-" + std::to_string(::getpid()) + "-";
+}
+
+bool AfxIsMadeName(std::string_view text)
+{
+    const std::string& host = AfxHostNamePart();
+    if (!text.starts_with(kPrefix))
+        return false;
+    text.remove_prefix(kPrefix.size());
+    if (!text.starts_with(host) || text.size() <= host.size() || text[host.size()] != '-')
+        return false;
+    text.remove_prefix(host.size() + 1);
+    const std::size_t dash = text.find('-');
+    if (dash == std::string_view::npos || text.size() - dash - 1 != 6)
+        return false;
+    for (const char c : text.substr(dash + 1)) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    const std::string_view digits = text.substr(0, dash);
+    return !digits.empty() && digits.size() <= 10 && digits[0] != '0' &&
+           digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool AfxIsMadeTempName(std::string_view name)
+{
+    if (name.size() < 2 || name[0] != '.' || !name.ends_with(".tmp"))
+        return false;
+    const std::size_t tag = name.rfind(std::string(".") + std::string(kPrefix));
+    return tag != std::string_view::npos && tag >= 2 && AfxIsMadeName(name.substr(tag + 1, name.size() - tag - 5));
+}
+
 const CString& AfxGetPrivateDir()
 {
     if (g_bTried && g_nMaker != ::getpid()) {
+        CloseDirLock();
         g_bTried = false;
         g_strDir.Empty();
         g_cleanupDir[0] = '\0';
@@ -275,11 +332,13 @@ void AfxRemovePrivateDir()
     g_cleanupHandOff[0] = '\0';
     ::nftw(native.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
            FTW_DEPTH | FTW_PHYS);
+    CloseDirLock();
     g_strDir.Empty();
 }
 
 void AfxForgetPrivateDir()
 {
+    CloseDirLock();  // the parent's lock stays with the parent
     g_strDir.Empty();
     g_bTried = false;
     g_cleanupDir[0] = '\0';

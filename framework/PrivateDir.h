@@ -2,11 +2,16 @@
 // The program's private directory: made once per process (mode 0700, under
 // $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp) and removed with its files at exit. Files that
 // one part of the program hands to another live here, never in the current directory,
-// which may be unwritable or shared. Its name, "korvalent-HOST-PID-XXXXXX", tells which
-// process made it: when the directory is made, the ones that killed processes of the same
-// user on the same host left in that base are removed.
+// which may be unwritable or shared. Its name, "korvalent-HOST-PID-XXXXXX" (AfxIsMadeName),
+// tells which host and process made it, and the process holds it locked (flock) for as long
+// as it runs. When the directory is made, the ones that killed processes of the same user
+// on the same host left in that base are emptied of what the program puts in them (the
+// hand-off file, Qt's settings file, the program's own temporary files) and removed: only
+// directories of exactly that name, of this user, not a link, that no process holds. A
+// directory that holds anything else keeps it, and stays.
 
 #include <string>
+#include <string_view>
 
 #include "framework/CString.h"
 
@@ -21,9 +26,19 @@ void AfxRemovePrivateDir();
 void AfxForgetPrivateDir();
 
 // This host's name as it goes into the names of the files and folders the program makes, so
-// that a later run can tell which were left by a process of this host that has ended:
-// letters, digits, "-" and "." kept, any other byte "_"; "localhost" when it has none.
+// that a later run can tell which were left by a process of this host: letters, digits, "-"
+// and "." kept, any other byte "_"; "localhost" when it has none.
 [[nodiscard]] const std::string& AfxHostNamePart();
+
+// The names of what the program makes, to be told from a user's look-alikes: a tag of this
+// host and process, "korvalent-HOST-PID-", and a random part of six letters or digits, as
+// mkstemp and mkdtemp make it. AfxMadeNameTag() is this process's tag; AfxIsMadeName()
+// whether text is exactly a tag of this host (any process) and a random part.
+[[nodiscard]] std::string AfxMadeNameTag();
+[[nodiscard]] bool AfxIsMadeName(std::string_view text);
+// Whether a file name is one of the program's temporary files: "." NAME "." and a made name
+// and ".tmp" (".index.htm.korvalent-HOST-PID-XXXXXX.tmp").
+[[nodiscard]] bool AfxIsMadeTempName(std::string_view name);
 
 // Process-wide settings of the program and the batch tool: a file size limit becomes a
 // write error (SIGXFSZ ignored), and when the process is ended by SIGINT, SIGTERM or SIGHUP

@@ -10,6 +10,8 @@
 #include "issue/PageTitles.h"
 #include "issue/TitleCorrection.h"
 #include "platform/PageBuffer.h"
+#include "platform/PageLock.h"
+#include "platform/RecoveryCopy.h"
 #include "platform/SafeFile.h"
 
 namespace issue {
@@ -179,7 +181,7 @@ OldEntries ReadOldEntries(const CString& strPagePath, std::span<const CString> h
     };
     CFile file;
     CFileException error;
-    if (!file.Open(strPagePath, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+    if (!platform::OpenPageToRead(strPagePath, file, &error)) {
         if (error.m_lOsError != ENOENT)
             rUnreadable = error.Reason();
         return old;
@@ -269,6 +271,14 @@ ContentsResult GenerateContents(CString& strPath, std::span<const CString> names
     if (names.empty())
         return result;
     ReplaceLastComponent(strPath, kContentsPageName);
+    // The old page is read and the new one written under the page's lock, so that a
+    // correction made meanwhile by another writer is carried over, not lost.
+    const platform::PageLock lock(strPath);
+    if (!lock.IsHeld()) {
+        result.outcome = ContentsOutcome::Failed;
+        result.failure = lock.Failure();
+        return result;
+    }
     std::vector<CString> hrefs = HrefsOf(strPath, names);
     std::vector<std::optional<CString>> linkTexts;
     std::optional<AfxReason> unreadable;

@@ -11,6 +11,7 @@
 #include "issue/IssueFolder.h"
 #include "issue/PageTitles.h"
 #include "platform/PageBuffer.h"
+#include "platform/RecoveryCopy.h"
 
 namespace issue {
 
@@ -104,7 +105,7 @@ IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> n
 
     CFile file;
     CFileException error;
-    if (!file.Open(strPage, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+    if (!platform::OpenPageToRead(strPage, file, &error)) {
         if (error.m_cause != CFileException::fileNotFound) {
             result.failure = AfxMessage(AfxMsg::CannotRead, {strPage}, error.Reason());
             return result;

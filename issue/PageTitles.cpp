@@ -9,6 +9,8 @@
 #include "issue/ContentsPage.h"
 #include "issue/TitleCorrection.h"
 #include "platform/PageBuffer.h"
+#include "platform/PageLock.h"
+#include "platform/RecoveryCopy.h"
 #include "platform/SafeFile.h"
 
 namespace issue {
@@ -103,10 +105,20 @@ ApplyTitlesResult ApplyTitles(const CString& strPagePath, std::span<const Articl
     const ArticleKeys keys = MakeArticleKeys(hrefs);
     std::vector<std::size_t> articles;
 
+    // Read and written under the page's lock: another writer's correction is not lost.
+    std::optional<platform::PageLock> lock;
+    if (bWrite) {
+        lock.emplace(strPagePath);
+        if (!lock->IsHeld()) {
+            result.status = ApplyTitlesStatus::WriteFailed;
+            result.failure = lock->Failure();
+            return result;
+        }
+    }
     std::vector<CString> lines;
     CFile file;
     CFileException error;
-    if (!file.Open(strPagePath, CFile::modeRead | CFile::shareExclusive, &error)) {
+    if (!platform::OpenPageToRead(strPagePath, file, &error)) {
         result.status = ApplyTitlesStatus::ReadFailed;
         result.failure = ReadFailure(strPagePath, error.Reason());
         return result;

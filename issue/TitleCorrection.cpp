@@ -8,6 +8,8 @@
 #include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
 #include "platform/PageBuffer.h"
+#include "platform/PageLock.h"
+#include "platform/RecoveryCopy.h"
 #include "platform/SafeFile.h"
 
 namespace issue {
@@ -70,7 +72,7 @@ LinkTextLookup FindLinkText(const CString& strPagePath, const CString& strKey)
     LinkTextLookup result;
     CFile file;
     CFileException error;
-    if (!file.Open(strPagePath, CFile::modeRead | CFile::shareExclusive, &error)) {
+    if (!platform::OpenPageToRead(strPagePath, file, &error)) {
         result.reason = error.Reason();
         return result;
     }
@@ -108,10 +110,17 @@ std::optional<AfxMessage> NothingToCorrect(const CString& strName, const CString
 RetitleResult RetitlePage(const CString& strPagePath, const CString& strKey, const CString& strTitle)
 {
     RetitleResult result;
+    // Read and written under the page's lock: another writer's correction is not lost.
+    const platform::PageLock lock(strPagePath);
+    if (!lock.IsHeld()) {
+        result.status = RetitleStatus::WriteFailed;
+        result.failure = lock.Failure();
+        return result;
+    }
 
     CFile file;
     CFileException error;
-    if (!file.Open(strPagePath, CFile::modeRead | CFile::shareExclusive, &error)) {
+    if (!platform::OpenPageToRead(strPagePath, file, &error)) {
         result.failure = ReadFailure(strPagePath, error.Reason());
         return result;
     }

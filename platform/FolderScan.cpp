@@ -51,7 +51,7 @@ FileFindResult FindFiles(const CString& strPattern)
         if (finder.HasProgramName())
             found.push_back({finder.GetFileName(), SortKey(finder.GetFileName().view()), finder.GetNativeName()});
         else
-            ++result.nUnmappable;
+            result.unlisted.push_back(finder.GetNativeName());
     }
     if (finder.GetLastError() != 0)
         return Unreadable(finder.GetLastError());
@@ -74,11 +74,13 @@ FileFindResult FindFiles(const CString& strPattern)
         // The twin is counted with the names that are not listed: the program opens the name
         // that it lists, which is the first of them.
         if (!result.names.empty() && result.names.back() == f.name) {
-            ++result.nUnmappable;
+            result.unlisted.push_back(std::move(f.native));
             continue;
         }
         result.names.push_back(std::move(f.name));
     }
+    std::sort(result.unlisted.begin(), result.unlisted.end());
+    result.nUnmappable = static_cast<int>(result.unlisted.size());
     return result;
 }
 

@@ -9,6 +9,7 @@
 // whose composed form is another name of the folder (й.htm beside и and a breve .htm): the
 // composed one is listed, its twin counted.
 
+#include <string>
 #include <vector>
 
 #include "framework/CString.h"
@@ -20,6 +21,8 @@ struct FileFindResult {
     std::vector<CString> names;  // the matching names, in order
     int nUnmappable = 0;         // matching names left out: no Windows-1251 form, or the twin
                                  // of a listed name written with decomposed letters on disk
+    std::vector<std::string> unlisted;  // those names as the file system holds them, in the
+                                        // order of their bytes
     bool bFolderRead = true;     // false when the folder could not be read: then no names
     AfxReason reason;            // the system's reason when the folder could not be read
 };

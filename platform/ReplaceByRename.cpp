@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <dirent.h>
-#include <signal.h>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -19,44 +19,30 @@ namespace platform {
 namespace {
 
 // Removes the new files of this page that a process of this host left when it was killed:
-// names made by CreateUnique whose process no longer runs. A process that still runs, or one
-// of another host, keeps its file.
+// names of exactly the form CreateUnique gives for this page, regular files of this user
+// that no process holds (RemoveIfLeft). A user's look-alike, another user's file, another
+// host's and one whose writer still runs stay.
 void RemoveStaleTemps(const std::string& strFolderNative, const std::string& strBaseUtf8)
 {
-    DIR* pDir = ::opendir(strFolderNative.c_str());
-    if (!pDir)
+    const Fd folder(::open(strFolderNative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int nListFd = folder.ok() ? ::dup(folder.get()) : -1;
+    DIR* pDir = nListFd >= 0 ? ::fdopendir(nListFd) : nullptr;
+    if (!pDir) {
+        if (nListFd >= 0)
+            ::close(nListFd);
         return;
+    }
     const std::string prefix = "." + strBaseUtf8 + ".";
-    const std::string suffix = ".tmp";
     std::vector<std::string> stale;
     while (const dirent* pEntry = ::readdir(pDir)) {
         const std::string_view name = pEntry->d_name;
-        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
-            continue;
-        // HOST.PID.XXXXXX between the prefix and the suffix; the host may hold dots itself.
-        std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-        const std::size_t lastDot = middle.rfind('.');
-        if (lastDot == std::string_view::npos || middle.size() - lastDot - 1 != 6)
-            continue;
-        middle = middle.substr(0, lastDot);
-        const std::size_t pidDot = middle.rfind('.');
-        if (pidDot == std::string_view::npos || middle.substr(0, pidDot) != AfxHostNamePart())
-            continue;
-        const std::string_view digits = middle.substr(pidDot + 1);
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
-        // Our own process is not writing this page yet, so a file with its number is stale too.
-        if (pid == ::getpid() || (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH))
+        if (name.starts_with(prefix) && AfxIsMadeTempName(name) &&
+            AfxIsMadeName(name.substr(prefix.size(), name.size() - prefix.size() - 4)))
             stale.emplace_back(name);
     }
     ::closedir(pDir);
-    for (const std::string& name : stale) {
-        const std::string path = strFolderNative + "/" + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(path.c_str());
-    }
+    for (const std::string& name : stale)
+        RemoveIfLeft(folder.get(), name);
 }
 
 }  // namespace

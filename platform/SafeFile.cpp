@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "framework/CFile.h"
+#include "platform/PageLock.h"
 #include "platform/ReplaceByRename.h"
 #include "platform/RewriteInPlace.h"
 #include "platform/WriteSupport.h"
@@ -44,6 +45,12 @@ BOOL WriteFileSafely(const CString& strPath, const std::function<void(CArchive&)
     if (strPath.IsEmpty() || strPath.Find('\0') >= 0)
         return Fail(rFailure, strPath, AfxReason::Own(AfxMsg::ReasonInvalidFileName));
 
+    // Whoever writes without having locked the page for its reading locks it now; a page that
+    // a rewrite in place left unfinished is put right on the way.
+    const PageLock lock(strPath);
+    if (!lock.IsHeld())
+        return Fail(rFailure, lock.Failure());
+
     PageTarget target;
     target.strPath = strPath;
     target.native = AfxNativePath(strPath);
@@ -67,9 +74,6 @@ BOOL WriteFileSafely(const CString& strPath, const std::function<void(CArchive&)
             return Fail(rFailure, strPath, AfxReason::System(errno));
         if (::geteuid() == 0 && (old.st_mode & 0222) == 0)
             return Fail(rFailure, strPath, AfxReason::System(EACCES));
-        // A rewrite in place that did not finish left its copy: the user decides about it.
-        if (std::optional<AfxMessage> left = LeftRecoveryCopy(target))
-            return Fail(rFailure, std::move(*left));
     }
 
     const int slash = strPath.ReverseFind('/');

@@ -11,8 +11,8 @@
 //
 // A symbolic link in the file's place is neither followed nor replaced: nothing is written,
 // and the message names the link and its target. A folder, a FIFO or a device is refused. A
-// page that its user may not write stays as it is. A copy that an unfinished rewrite in
-// place left stops the write until the user acts.
+// page that its user may not write stays as it is. The page's lock is held for the write
+// (PageLock.h), and a page that an unfinished rewrite in place left torn is put right first.
 
 #include <functional>
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "framework/CodePage.h"
@@ -17,18 +18,45 @@ namespace {
 
 constexpr int kNameTries = 100;
 
+constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
 CString TempName(const CString& strDirPrefix, const CString& strBase)
 {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 engine{std::random_device{}()};
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(kLetters)) - 2);
-    CString name = strDirPrefix + "." + strBase + "." + CString(AfxHostNamePart()) + "." + CString(std::to_string(::getpid())) + ".";
-    for (int i = 0; i < 6; ++i)
-        name += kLetters[pick(engine)];
-    return name + ".tmp";
+    return strDirPrefix + "." + strBase + "." + CString(AfxMadeNameTag() + RandomPart()) + ".tmp";
 }
 
 }  // namespace
+
+bool IsRandomPart(std::string_view text)
+{
+    return text.size() == kRandomLength && text.find_first_not_of(kLetters) == std::string_view::npos;
+}
+
+std::string RandomPart()
+{
+    static std::mt19937 engine{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    std::string part(kRandomLength, '\0');
+    for (char& c : part)
+        c = kLetters[pick(engine)];
+    return part;
+}
+
+int MakeUniqueAt(int nDirFd, const std::string& strPrefix, const std::string& strSuffix, std::string& rstrName)
+{
+    for (int i = 0; i < kNameTries; ++i) {
+        rstrName = strPrefix + RandomPart() + strSuffix;
+        const int fd = ::openat(nDirFd, rstrName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            (void)::flock(fd, LOCK_EX | LOCK_NB);  // new, so no one else holds it
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 CString Shown(const std::string& native)
 {
@@ -63,14 +91,33 @@ int CreateUnique(CFile& rFile, CString& rstrPath, const CString& strDirPrefix, c
         rstrPath = TempName(strDirPrefix, strBase);
         CFileException error;
         if (rFile.Open(rstrPath, CFile::modeCreateNew | CFile::modeWrite, &error)) {
-            // Readable by the owner alone until it is the page and gets the page's bits.
+            // Readable by the owner alone until it is the page and gets the page's bits, and
+            // held while it is written, so that no clean-up takes it for one left by a crash.
             (void)::fchmod(rFile.GetHandle(), 0600);
+            (void)::flock(rFile.GetHandle(), LOCK_EX | LOCK_NB);
             return 0;
         }
         if (error.m_lOsError != EEXIST)
             return error.m_lOsError != 0 ? error.m_lOsError : EINVAL;
     }
     return EEXIST;
+}
+
+void RemoveIfLeft(int nDirFd, const std::string& strName)
+{
+    const int fd = ::openat(nDirFd, strName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    // The lock is held while the name goes, so that its maker, should it still run, cannot
+    // be between its check and ours.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        struct stat named {};
+        if (::fstatat(nDirFd, strName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+            named.st_ino == st.st_ino)
+            (void)::unlinkat(nDirFd, strName.c_str(), 0);
+    }
+    ::close(fd);
 }
 
 RemoveGuard::RemoveGuard(const CString& strPath) : m_strPath(strPath)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 #include "framework/CArchive.h"
@@ -46,10 +47,27 @@ private:
     int m_fd;
 };
 
-// Makes a new file exclusively, readable by its owner alone, under a fresh name
-// ".NAME.HOST.PID.XXXXXX.tmp" in the folder strDirPrefix names: hidden, never "*.htm", and
-// its maker can be told from it. 0, or an errno value.
+// Makes a new file exclusively, readable by its owner alone and locked while it is open,
+// under a fresh name ".NAME.korvalent-HOST-PID-XXXXXX.tmp" (AfxIsMadeTempName) in the folder
+// strDirPrefix names: hidden, never "*.htm", and a user's look-alike is told from it. 0, or
+// an errno value.
 int CreateUnique(CFile& rFile, CString& rstrPath, const CString& strDirPrefix, const CString& strBase);
+
+// The random part of the names the program makes: six letters or digits, as mkstemp and
+// mkdtemp make them.
+inline constexpr std::size_t kRandomLength = 6;
+[[nodiscard]] bool IsRandomPart(std::string_view text);
+[[nodiscard]] std::string RandomPart();
+
+// Makes a new file exclusively (mode 0600, not following a link) in the folder open at
+// nDirFd, named prefix, a random part and suffix, and locks it (flock) for as long as the
+// descriptor is open. The descriptor, or -1 with errno.
+int MakeUniqueAt(int nDirFd, const std::string& strPrefix, const std::string& strSuffix, std::string& rstrName);
+
+// Removes the entry name of the folder open at nDirFd when it is what a process of this
+// program left when it was killed: a regular file of this user (not followed if a link) that
+// no process holds locked. Whatever else it is, it stays.
+void RemoveIfLeft(int nDirFd, const std::string& strName);
 
 // Removes the file on every way out unless released; a signal that ends the process removes
 // it too.

@@ -3,7 +3,10 @@
 #include "window/CKorvalentView.h"
 #include "window/CLeftView.h"
 #include "framework/CodePage.h"
+#include "framework/qt/CWinApp.h"
 #include "framework/qt/Shell.h"
+#include "framework/qt/WindowLanguage.h"
+#include "platform/PageLock.h"
 #include "res/ResourceIds.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
@@ -37,7 +40,10 @@ constexpr UINT kIndicators[] = {
 
 CMainFrame::CMainFrame() = default;
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    platform::SetPageWriting({});
+}
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {
@@ -62,6 +68,17 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
     EnableDocking(CBRS_ALIGN_ANY);
     DockControlBar(&m_wndToolBar);
+
+    // While another Korvalent writes the page, a write waits: the status bar says so, and
+    // the window keeps painting meanwhile. A page put right first is said in a message box.
+    platform::PageWriting writing;
+    writing.onWaiting = [this](const AfxMessage& notice) { SetMessageText(AfxWindowText(notice)); };
+    writing.onWaited = [this] { SetMessageText(CString()); };
+    writing.whileWaiting = [] { AfxPumpWaitingMessages(); };
+    writing.onRepaired = [this](const AfxMessage& notice) {
+        MessageBox(AfxWindowText(notice), CString(), MB_ICONWARNING);
+    };
+    platform::SetPageWriting(std::move(writing));
     return 0;
 }
 

@@ -44,6 +44,12 @@ BOOL Enable3dControlsStatic()
     return TRUE;
 }
 
+void AfxPumpWaitingMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 CString AfxFullPath(const CString& strPath)
 {
     if (strPath.IsEmpty() || strPath[0] == '/')

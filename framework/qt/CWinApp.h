@@ -69,6 +69,10 @@ private:
 void AfxEnableControlContainer();
 BOOL Enable3dControlsStatic();
 
+// While the program waits for something that another process holds: lets the windows
+// repaint and timers run, without taking the user's input.
+void AfxPumpWaitingMessages();
+
 // The entry routine: the program's main() returns AfxWinMain(argc, argv).
 int AfxWinMain(int argc, char** argv);
 

@@ -23,10 +23,10 @@ TEST(CommandLine, EveryCommandHasItsHelp)
     };
     const Case cases[] = {
         {"text", {"--raw", "FILE"}},
-        {"contents", {"--fresh", "--keep-order", "--quiet", "DIR"}},
+        {"contents", {"--fresh", "--keep-order", "--quiet", "--no-wait", "DIR"}},
         {"title", {"--raw", "DIR", "NAME"}},
-        {"retitle", {"--quiet", "DIR", "NAME", "TITLE"}},
-        {"titles", {"--apply", "--force", "--dry-run", "--quiet", "DIR"}},
+        {"retitle", {"--quiet", "--no-wait", "DIR", "NAME", "TITLE"}},
+        {"titles", {"--apply", "--force", "--dry-run", "--quiet", "--no-wait", "DIR"}},
         {"check", {"--json", "DIR"}},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,18 @@
 // korvalent-cli contents, title and retitle, run as a script runs them.
 
+#include <algorithm>
 #include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <sys/file.h>
+#include <optional>
 #include <spawn.h>
 #include <vector>
 
 #include "framework/CodePage.h"
 #include "issue/ContentsPage.h"
 #include "tests/issue/IssueTestSupport.h"
+#include "tests/support/ExpectedPage.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -313,9 +319,11 @@ TEST(IssueCommands, ALinkedPageIsNotWrittenAndTheCommandFails)
     }
 }
 
-// korvalent-cli killed while it rewrites a page in place (an immutable folder) leaves the old
-// page's copy; the next run says where it is, writes nothing and fails.
-TEST(IssueCommands, ACopyLeftByAKilledRewriteIsReportedByTheNextRun)
+// korvalent-cli killed while it rewrites a page in place (an immutable folder), as the copy is
+// begun or as the page's bytes begin to change, leaves the page old, new or torn; the next
+// run puts it right by itself (saying so for a torn page), writes its own page, exits 0 and
+// leaves no copy.
+TEST(IssueCommands, APageLeftByAKilledRewriteIsPutRightByTheNextRun)
 {
     TempDir dir;
     std::string page;
@@ -323,38 +331,49 @@ TEST(IssueCommands, ACopyLeftByAKilledRewriteIsReportedByTheNextRun)
         page += "<li><a href=\"old.htm\">an old entry of a large page</a></li>\n";
     WriteBytes(dir / "a.htm", "");
     WriteBytes(dir / "index.htm", page);
-    const InodeFlags immutable(dir.path(), FS_IMMUTABLE_FL);
-    if (!immutable.Set())
+    const std::string expected = PageHead() + PageEntry("a.htm") + kPageClosing;
+    std::optional<InodeFlags> immutable;
+    immutable.emplace(dir.path(), FS_IMMUTABLE_FL);
+    if (!immutable->Set())
         GTEST_SKIP() << "this machine cannot make the folder immutable (chattr +i needs root and ext4 or the like)";
     const StateHome state;
     const PrivateBase privateBase;  // the killed run's private directory goes with the test
 
-    // The kill lands while the copy is written, unless the machine is so slow to deliver it
-    // that the run has ended: then the page is put back and it is tried again.
-    int status = 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        status = SignalChildAtFileEvent(state.Folder(), IN_CREATE, "page-", SIGKILL, [&] {
-            const char* argv[] = {KORVALENT_CLI, "contents", dir.path().c_str(), nullptr};
-            ::execv(KORVALENT_CLI, const_cast<char**>(argv));
-        });
-        if (WIFSIGNALED(status))
-            break;
+    for (const bool bAtTheBytes : {false, true}) {
+        SCOPED_TRACE(bAtTheBytes ? "killed as the page's bytes change" : "killed as the copy is begun");
+        // The kill lands in time unless the machine is so slow to deliver it that the run has
+        // ended: then the page is put back and it is tried again.
+        int status = 0;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const std::function<void()> run = [&] {
+                const char* argv[] = {KORVALENT_CLI, "contents", dir.path().c_str(), nullptr};
+                ::execv(KORVALENT_CLI, const_cast<char**>(argv));
+            };
+            status = bAtTheBytes ? SignalChildAtFileEvent(dir.path(), IN_MODIFY, "index.htm", SIGKILL, run)
+                                 : SignalChildAtFileEvent(state.Folder(), IN_CREATE, ".page-", SIGKILL, run);
+            if (WIFSIGNALED(status))
+                break;
+            immutable.reset();
+            WriteBytes(dir / "index.htm", page);
+            immutable.emplace(dir.path(), FS_IMMUTABLE_FL);
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const std::string left = ReadBytes(dir / "index.htm");
+        const bool bTorn = left != page && left != expected;
+
+        const ProgramRun run = RunCli({"contents", dir.path().string()});
+
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, bTorn ? "korvalent-cli: \"" + (dir / "index.htm").string() +
+                                       "\" was left damaged by a write that did not finish; it was repaired from the "
+                                       "copy made before that write\n"
+                                 : std::string());
+        EXPECT_TRUE(ReadBytes(dir / "index.htm") == expected);
+        EXPECT_EQ(ListFolder(state.Folder()), std::vector<std::string>{});
+        immutable.reset();
         WriteBytes(dir / "index.htm", page);
+        immutable.emplace(dir.path(), FS_IMMUTABLE_FL);
     }
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    const std::vector<std::string> copies = ListFolder(state.Folder());
-    ASSERT_EQ(copies.size(), 1u);
-    EXPECT_TRUE(ReadBytes(dir / "index.htm") == page);
-
-    const ProgramRun run = RunCli({"contents", dir.path().string()});
-
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "korvalent-cli: Cannot write \"" + (dir / "index.htm").string() +
-                           "\": a copy of the page from a rewrite that did not finish is kept in \"" +
-                           (state.Folder() / copies[0]).string() +
-                           "\"; compare the page with it, remove the copy and write again. Nothing was written.\n");
-    EXPECT_TRUE(ReadBytes(dir / "index.htm") == page);
-    EXPECT_EQ(ListFolder(state.Folder()), copies);
 }
 
 // Standard output that takes nothing (/dev/full): every command that prints says so on
@@ -453,6 +472,136 @@ TEST(IssueCommands, BadArguments)
         EXPECT_NE(run.err, "");
         EXPECT_FALSE(fs::exists(dir / "index.htm"));
     }
+}
+
+// The folder locked as a writer locks it (flock on the folder), for the object's life.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder) : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        EXPECT_EQ(::flock(m_fd, LOCK_EX), 0);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock() { Release(); }
+    void Release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+// Eight corrections at a time, 400 in all, each from a run of its own, as a script with
+// xargs -P8 makes them: every one is in the page afterwards, and every run exits 0.
+TEST(IssueCommands, WritersAtOnceLoseNoCorrection)
+{
+    TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) {
+        names.push_back("a" + std::to_string(1000 + i) + ".htm");
+        WriteBytes(dir / names.back(), "");
+    }
+    ASSERT_EQ(RunCli({"contents", dir.path().string()}).status, 0);
+
+    const std::string script = "cd \"$1\" && ls *.htm | grep -v '^index.htm$' | xargs -P8 -I{} sh -c "
+                               "'\"$0\" retitle . \"$1\" \"T$1\" || echo \"failed: $1\"' \"$2\" {}";
+    const ProgramRun run = RunProgram("/bin/sh", {"-c", script, "sh", dir.path().string(), KORVALENT_CLI});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    const std::string page = ReadBytes(dir / "index.htm");
+    std::string expected = PageHead();
+    for (const std::string& name : names)
+        expected += PageEntry(name, "T" + name);
+    expected += kPageClosing;
+    EXPECT_TRUE(page == expected) << "the page holds " << std::count(page.begin(), page.end(), 'T') << " titles";
+}
+
+// While another Korvalent writes the page, --no-wait fails at once with exit status 1 and
+// writes nothing.
+TEST(IssueCommands, NoWaitFailsAtOnceWhileAnotherWriterHoldsThePage)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "<title>Alpha</title>");
+    ASSERT_EQ(RunCli({"contents", dir.path().string()}).status, 0);
+    const std::string page = ReadBytes(dir / "index.htm");
+    const FolderLock lock(dir.path());
+    const std::string expected = "korvalent-cli: Cannot write \"" + (dir / "index.htm").string() +
+                                 "\": another Korvalent is writing it; nothing was written.\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"contents", "--no-wait", dir.path().string()},
+          std::vector<std::string>{"retitle", "--no-wait", dir.path().string(), "a.htm", "T"},
+          std::vector<std::string>{"titles", "--apply", "--no-wait", dir.path().string()}}) {
+        SCOPED_TRACE(args[0]);
+        const ProgramRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, expected);
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), page);
+    }
+    // A reader needs no lock.
+    EXPECT_EQ(RunCli({"title", dir.path().string(), "a.htm"}).status, 0);
+}
+
+// Without --no-wait a writer waits for the other one, says so once on standard error after a
+// few seconds, and writes once the other is done.
+TEST(IssueCommands, AWriterWaitsForAnotherAndSaysSoOnce)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "");
+    ASSERT_EQ(RunCli({"contents", dir.path().string()}).status, 0);
+    FolderLock lock(dir.path());
+
+    int err[2];
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    std::string cli = KORVALENT_CLI;
+    std::string command = "retitle";
+    std::string folder = dir.path().string();
+    std::string name = "a.htm";
+    std::string title = "Alpha";
+    char* argv[] = {cli.data(), command.data(), folder.data(), name.data(), title.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(err[1]);
+    // Released once the waiting writer has said why it waits; a writer that never says so
+    // fails the test at the guard's limit instead of waiting for ever.
+    std::string said;
+    for (;;) {
+        pollfd fd = {err[0], POLLIN, 0};
+        if (::poll(&fd, 1, 60'000) <= 0) {
+            ADD_FAILURE() << "the waiting writer said nothing";
+            break;
+        }
+        char buffer[512];
+        const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        said.append(buffer, static_cast<std::size_t>(n));
+        if (said.find('\n') != std::string::npos)
+            break;
+    }
+    lock.Release();
+    char buffer[512];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(said, "korvalent-cli: another Korvalent is writing \"" + (dir / "index.htm").string() +
+                        "\"; waiting until it is done\n");
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), PageHead() + PageEntry("a.htm", "Alpha") + kPageClosing);
 }
 
 }  // namespace

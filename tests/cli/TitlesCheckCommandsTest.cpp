@@ -7,6 +7,7 @@
 
 #include "framework/CodePage.h"
 #include "tests/issue/IssueTestSupport.h"
+#include "tests/support/ExpectedPage.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -192,6 +193,63 @@ TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
     EXPECT_EQ(document["entries_titled_with_file_name"], nlohmann::json({"fresh.htm"}));
     EXPECT_EQ(document["articles_changed_after_page"], nlohmann::json({"stale.htm"}));
     EXPECT_EQ(document["sound"], false);
+}
+
+// A name without a Windows-1251 form cannot be listed, so the page cannot link it: a finding
+// of its own, with its exact bytes (it need not be UTF-8), and the folder is not sound.
+TEST(CheckCommand, NamesThatCannotBeListedAreAFinding)
+{
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    WriteBytes(dir / "a.htm", "");
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+    for (const char* name : {"café.htm", "back\\slash \xff\n.htm"})
+        WriteBytes(dir / name, "");
+
+    const ProgramRun text = RunCli({"check", folder});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.err, "korvalent-cli: 2 file names have no Windows-1251 form and are not listed.\n");
+    EXPECT_EQ(text.out, "Entries whose link text is still the file name:\n  a.htm\n"
+                        "Names that cannot be listed (no Windows-1251 form):\n"
+                        "  back\\\\slash \\xff\\x0a.htm\n  café.htm\n");
+
+    const ProgramRun json = RunCli({"check", "--json", folder});
+    EXPECT_EQ(json.status, 1);
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["names_not_listed"],
+              nlohmann::json::parse(R"([{"name": "back\\\\slash \\xff\\x0a.htm", "hex": "6261636b5c736c61736820ff0a2e68746d"},
+                                        {"name": "café.htm", "hex": "636166c3a92e68746d"}])"));
+    EXPECT_EQ(document["sound"], false);
+    EXPECT_EQ(document["page_recovery_copy"], nullptr);
+}
+
+// A page that an unfinished rewrite left torn: title and check read it from its copy and say
+// that the next write repairs it.
+TEST(CheckCommand, APageLeftTornIsReadFromItsCopyAndSaidSo)
+{
+    TempDir dir;
+    const StateHome state;
+    const std::string folder = dir.path().string();
+    WriteBytes(dir / "a.htm", "");
+    const std::string old = PageHead() + PageEntry("a.htm", "Old title") + kPageClosing;
+    const std::string now = PageHead() + PageEntry("a.htm", "New title") + kPageClosing;
+    const std::size_t cut = now.find("New title") + 2;  // killed after "Ne": "Ned title"
+    WriteBytes(dir / "index.htm", now.substr(0, cut) + old.substr(cut));
+    const fs::path copy = state.Folder() / RecoveryCopyName(dir / "index.htm", old, now);
+    WriteBytes(copy, old);
+    const std::string notice = "korvalent-cli: \"" + (dir / "index.htm").string() +
+                               "\" was left damaged by a write that did not finish: it is read from its copy \"" +
+                               copy.string() + "\", and the next write of the page repairs it\n";
+
+    const ProgramRun title = RunCli({"title", folder, "a.htm"});
+    EXPECT_EQ(title.status, 0);
+    EXPECT_EQ(title.out, "Old title\n");
+    EXPECT_EQ(title.err, notice);
+
+    const ProgramRun json = RunCli({"check", "--json", folder});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.err, notice);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["page_recovery_copy"], copy.string());
 }
 
 TEST(CheckCommand, AFolderThatCannotBeReadFails)

@@ -48,9 +48,9 @@ expect() {
 expect _korvalent_cli "korvalent-cli " text contents title retitle titles check
 expect _korvalent_cli "korvalent-cli ti" title titles
 expect _korvalent_cli "korvalent-cli --" --help --version
-expect _korvalent_cli "korvalent-cli titles --" --apply --force --dry-run --quiet --help --
+expect _korvalent_cli "korvalent-cli titles --" --apply --force --dry-run --quiet --no-wait --help --
 expect _korvalent_cli "korvalent-cli check --apply --j" --json
-expect _korvalent_cli "korvalent-cli contents --" --fresh --keep-order --quiet --help --
+expect _korvalent_cli "korvalent-cli contents --" --fresh --keep-order --quiet --no-wait --help --
 expect _korvalent_cli "korvalent-cli contents --fresh " "issue one" other
 expect _korvalent_cli "korvalent-cli check o" other
 expect _korvalent_cli "korvalent-cli text " "issue one" other top.htm

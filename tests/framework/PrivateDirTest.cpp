@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,68 +110,66 @@ TEST(PrivateDirTest, MadeUnderTheFirstUsableBaseAndRemovedAtExit)
         EXPECT_TRUE(fs::is_empty(dir.path() / base)) << base;
 }
 
-// The number of a process that has ended.
-pid_t EndedProcess()
-{
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return pid;
-}
-
 // A killed process leaves its directory behind: the next one that makes its own in the same
-// base removes it, and nothing else. Only a directory of this user, host and name pattern,
-// whose process has ended, goes; links are not followed.
+// base empties it of what the program puts there and removes it, and nothing else. A
+// directory goes only with exactly the name the program gives, of this user, not a link, that
+// no process holds (a process holds its own for as long as it runs, whatever its PID
+// namespace); of what is in it, only the program's files go.
 TEST(PrivateDirTest, MakingItRemovesTheDirectoriesOfEndedProcesses)
 {
     TempDir base;
     TempDir outside;
     outside.Write("keep.txt", "kept");
-    const std::string host = Host();
-    const std::string ended = std::to_string(EndedProcess());
-    const auto name = [&](const std::string& pid, const char* letters) {
-        return "korvalent-" + host + "-" + pid + "-" + letters;
-    };
+    const std::string host = AfxHostNamePart();
+    const auto name = [&](const char* letters) { return "korvalent-" + host + "-12345-" + letters; };
 
-    // What a killed rewrite leaves: its rendered page, with Qt's settings and a link besides.
-    const std::string stale = name(ended, "Ab12Cd");
-    fs::create_directories(base / stale / "cache/sub");
-    WriteBytes(base / stale / ".index.htm.host.1.abcdef.tmp", "rendered page");
-    WriteBytes(base / stale / "cache/sub/entry", "x");
-    fs::create_symlink(outside / "keep.txt", base / stale / "link");
-    fs::create_directory_symlink(outside.path(), base / stale / "cache/folder-link");
+    // What a killed rewrite leaves: the hand-off file, its rendered page and Qt's settings.
+    const std::string stale = name("Ab12Cd");
+    fs::create_directories(base / stale);
+    WriteBytes(base / stale / "Temp.tmp", "hand-off");
+    WriteBytes(base / stale / (".index.htm.korvalent-" + host + "-12345-abcdef.tmp"), "rendered page");
+    WriteBytes(base / stale / "QtProject.conf", "[FileDialog]\n");
+
+    // A folder of the user's that has the name: only the program's files in it would go, so
+    // the photos and the folder stay.
+    const std::string lookAlike = name("backup");
+    fs::create_directories(base / lookAlike / "2024");
+    WriteBytes(base / lookAlike / "2024/photo.jpg", "a photo");
+    WriteBytes(base / lookAlike / "Temp.tmp", "hand-off");
+    fs::create_symlink(outside / "keep.txt", base / lookAlike / "link");
 
     struct Kept {
         const char* name;
         std::string entry;
     };
     std::vector<Kept> kept = {
-        {"a process that runs (this one)", name(std::to_string(::getpid()), "Ef34Gh")},
-        {"a process that runs (init)", name("1", "Ij56Kl")},
-        {"another host's", "korvalent-another-host.example-" + ended + "-Mn78Op"},
+        {"a folder of the user's with the name", lookAlike},
+        {"one that a running process holds", name("Ef34Gh")},
+        {"another host's", "korvalent-another-host.example-12345-Mn78Op"},
         {"the older kind of name", "korvalent-Qr90St"},
-        {"not six letters at the end", name(ended, "Uv12W")},
-        {"a link with the pattern's name", name(ended, "Xy34Za")},
-        {"a file with the pattern's name", name(ended, "Bc56De")},
+        {"not six letters at the end", name("Uv12W")},
+        {"a link with the pattern's name", name("Xy34Za")},
+        {"a file with the pattern's name", name("Bc56De")},
     };
     for (const Kept& k : kept) {
-        if (k.entry == name(ended, "Xy34Za"))
+        if (k.entry == name("Xy34Za"))
             fs::create_directory_symlink(outside.path(), base / k.entry);
-        else if (k.entry == name(ended, "Bc56De"))
+        else if (k.entry == name("Bc56De"))
             WriteBytes(base / k.entry, "a file");
-        else
+        else if (k.entry != lookAlike)
             fs::create_directory(base / k.entry);
     }
     if (::geteuid() == 0) {  // only root can give a directory to another user
-        const Kept other = {"another user's", name(ended, "Fg78Hi")};
+        const Kept other = {"another user's", name("Fg78Hi")};
         fs::create_directory(base / other.entry);
         ASSERT_EQ(::chown((base / other.entry).c_str(), 65534, 65534), 0);
         kept.push_back(other);
     }
+    const int held = ::open((base / name("Ef34Gh")).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     const ProbeResult probe = RunProbe(base.path().c_str(), nullptr);
+    ::close(held);
 
     ASSERT_EQ(probe.exitCode, 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(base / stale))) << "the ended process's directory stays";
@@ -177,6 +177,8 @@ TEST(PrivateDirTest, MakingItRemovesTheDirectoriesOfEndedProcesses)
         SCOPED_TRACE(k.name);
         EXPECT_TRUE(fs::exists(fs::symlink_status(base / k.entry)));
     }
+    EXPECT_EQ(ReadBytes(base / lookAlike / "2024/photo.jpg"), "a photo");
+    EXPECT_TRUE(fs::is_symlink(base / lookAlike / "link"));
     EXPECT_EQ(ReadBytes(outside / "keep.txt"), "kept");
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(base.path()))

@@ -55,6 +55,7 @@ TEST_F(FolderScan, ListsMatchingNamesInTheNtfsOrder)
                                                        "ёлка.htm", "й.htm", "Мир.htm"}));
     // 日本.htm and the name that is not UTF-8 have no Windows-1251 form; 日本.txt does not match.
     EXPECT_EQ(result.nUnmappable, 2);
+    EXPECT_EQ(result.unlisted, (std::vector<std::string>{"日本.htm", "\xff.htm"}));
 }
 
 TEST_F(FolderScan, MatchesWildcardsWithoutRegardToLetterCase)
@@ -97,6 +98,7 @@ TEST_F(FolderScan, ANameAndItsDecomposedTwinAreListedOnce)
 
     EXPECT_EQ(Names(result), (std::vector<std::string>{"ёж.htm", "й.htm"}));
     EXPECT_EQ(result.nUnmappable, 1);
+    EXPECT_EQ(result.unlisted, std::vector<std::string>{"и\u0306.htm"});
     EXPECT_EQ(AfxNativePath(dir.Program() + "/" + *codepage::FromUtf8("й.htm")), (dir / "й.htm").string());
 }
 

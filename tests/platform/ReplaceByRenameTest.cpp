@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <vector>
 
+#include "framework/PrivateDir.h"
 #include "tests/platform/PageWriteSupport.h"
 
 namespace {
@@ -71,8 +74,8 @@ TEST(ReplaceByRename, FileSizeLimitLeavesTheOldPageWhole)
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"index.htm"});
 }
 
-// A killed write leaves its new file beside the page; the next write removes it. New files of
-// a process that still runs, of another host, or of an older kind of name stay.
+// A killed write leaves its new file beside the page; the next write removes it, and only
+// it: what only looks like it stays.
 TEST(ReplaceByRename, TheNextWriteRemovesANewFileThatAKilledWriteLeft)
 {
     TempDir dir;
@@ -95,22 +98,53 @@ TEST(ReplaceByRename, TheNextWriteRemovesANewFileThatAKilledWriteLeft)
     ASSERT_EQ(left.size(), 2u) << "the killed write left no new file";
     EXPECT_EQ(ReadBytes(dir / "index.htm"), kOldPage);
 
-    char host[256] = {};
-    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
-    const std::vector<std::string> kept = {
-        ".index.htm." + std::string(host) + ".1.abcdef.tmp",             // pid 1 runs
-        ".index.htm.another-host.example.12345.abcdef.tmp",               // another host's
-        ".index.htm.Ab12Cd.tmp",                                          // the older kind
+    const std::string host = AfxHostNamePart();
+    // What the clean-up must keep: whatever is not exactly such a file of this user that no
+    // process holds. A writer that still runs holds its file, whatever PID namespace it is in:
+    // the test holds one, as such a writer would.
+    struct Kept {
+        const char* name;
+        std::string entry;
     };
-    for (const std::string& name : kept)
-        WriteBytes(dir / name, "kept");
+    std::vector<Kept> kept = {
+        {"a backup of the user's own", ".index.htm.vm.2024.backup.tmp"},
+        {"a copy of the user's own", ".index.htm.vm.31337.MYCOPY.tmp"},
+        {"another host's", ".index.htm.korvalent-another-host.example-12345-abcdef.tmp"},
+        {"a writer's that still runs", ".index.htm.korvalent-" + host + "-12345-Held01.tmp"},
+        {"another page's", ".other.htm.korvalent-" + host + "-12345-abcdef.tmp"},
+        {"not six letters", ".index.htm.korvalent-" + host + "-12345-abcde.tmp"},
+        {"a link of the form", ".index.htm.korvalent-" + host + "-12345-Link01.tmp"},
+        {"a folder of the form", ".index.htm.korvalent-" + host + "-12345-Fold01.tmp"},
+        {"the older kind", ".index.htm." + host + ".1.abcdef.tmp"},
+    };
+    for (const Kept& k : kept) {
+        if (k.entry.find("Link01") != std::string::npos)
+            fs::create_symlink("index.htm", dir / k.entry);
+        else if (k.entry.find("Fold01") != std::string::npos)
+            fs::create_directory(dir / k.entry);
+        else
+            WriteBytes(dir / k.entry, "kept");
+    }
+    if (::geteuid() == 0) {  // only root can give a file to another user
+        const Kept other = {"another user's", ".index.htm.korvalent-" + host + "-12345-Other1.tmp"};
+        WriteBytes(dir / other.entry, "kept");
+        ASSERT_EQ(::chown((dir / other.entry).c_str(), kNobody, kNobody), 0);
+        kept.push_back(other);
+    }
+    const int held = ::open((dir / kept[3].entry).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
+    ::close(held);
 
     EXPECT_TRUE(outcome.bWritten) << EnglishStr(outcome.failure);
     EXPECT_EQ(ReadBytes(dir / "index.htm"), "new\n");
-    std::vector<std::string> expected = kept;
-    expected.push_back("index.htm");
+    std::vector<std::string> expected = {"index.htm"};
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.name);
+        expected.push_back(k.entry);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir / k.entry)));
+    }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ListFolder(dir.path()), expected);
 }

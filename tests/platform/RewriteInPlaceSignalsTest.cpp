@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/PageLock.h"
 #include "tests/platform/PageWriteSupport.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST_F(RewriteInPlaceSignals, ASignalWaitsUntilThePageIsWhole)
         GTEST_SKIP() << "this machine cannot make the folder immutable (chattr +i needs root and ext4 or the like)";
     for (const int nSignal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(nSignal));
-        const int status = SignalChildAtFileEvent(m_state.Folder(), IN_CREATE, "page-", nSignal, Rewrite());
+        const int status = SignalChildAtFileEvent(m_state.Folder(), IN_CREATE, ".page-", nSignal, Rewrite());
 
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == nSignal) << status;
         EXPECT_TRUE(ReadBytes(m_dir / "index.htm") == m_new);
@@ -76,11 +77,24 @@ TEST_F(RewriteInPlaceSignals, ASignalWaitsUntilThePageIsWhole)
     }
 }
 
-// SIGKILL cannot be held back: killed while the copy is made or while the page is written, it is the
-// old one, the new one, or, torn, has its old bytes in the copy; a copy left behind stops the
-// next write with a message that names the page and the copy, and stays. The private directory
-// that the killed process left is removed by the next one that makes its own.
-TEST_F(RewriteInPlaceSignals, AKillLeavesTheOldPageInACopyThatTheNextWriteReports)
+// The copies of the folder of copies that have their final name.
+std::vector<std::string> FinalCopies(const fs::path& folder)
+{
+    std::vector<std::string> copies;
+    for (const std::string& name : ListFolder(folder)) {
+        if (name.starts_with("page-"))
+            copies.push_back(name);
+    }
+    return copies;
+}
+
+// SIGKILL cannot be held back: killed as the copy is begun, or as the page's bytes begin to
+// change, the page is the old one, the new one, or torn with its old bytes in a copy, which
+// has its final name only once it is whole. The next write puts it right before anything
+// else: a page whole in either version loses the copy without a word, a torn one gets its old
+// bytes back and says so, and an unfinished copy goes. The private directory that the killed
+// process left goes with the next process that makes one of its own.
+TEST_F(RewriteInPlaceSignals, AKillIsPutRightByTheNextWrite)
 {
     if (!Immutable())
         GTEST_SKIP() << "this machine cannot make the folder immutable (chattr +i needs root and ext4 or the like)";
@@ -90,38 +104,51 @@ TEST_F(RewriteInPlaceSignals, AKillLeavesTheOldPageInACopyThatTheNextWriteReport
         SCOPED_TRACE("round " + std::to_string(round));
         // Killed as the copy is begun, or as the page's bytes begin to change.
         const int status = round % 2 == 0
-                               ? SignalChildAtFileEvent(m_state.Folder(), IN_CREATE, "page-", SIGKILL, Rewrite())
+                               ? SignalChildAtFileEvent(m_state.Folder(), IN_CREATE, ".page-", SIGKILL, Rewrite())
                                : SignalChildAtFileEvent(m_dir.path(), IN_MODIFY, "index.htm", SIGKILL, Rewrite());
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
         const std::string page = ReadBytes(m_dir / "index.htm");
-        const std::vector<std::string> copies = ListFolder(m_state.Folder());
+        const std::vector<std::string> copies = FinalCopies(m_state.Folder());
         EXPECT_EQ(ListFolder(m_dir.path()), std::vector<std::string>{"index.htm"});
         // The killed process's private directory, with the new page rendered in it, stays
         // until the next process that makes one of its own.
         EXPECT_EQ(ListFolder(m_private.Folder()).size(), 1u);
-        (void)RunInChild([] { return true; }, [] { return AfxGetPrivateDir().str(); });
-        EXPECT_EQ(ListFolder(m_private.Folder()), std::vector<std::string>{});
-        if (page != m_old && page != m_new) {
+        const bool bTorn = page != m_old && page != m_new;
+        if (bTorn) {
             ++nTorn;
             ASSERT_EQ(copies.size(), 1u) << "a torn page without its copy";
             EXPECT_TRUE(ReadBytes(m_state.Folder() / copies[0]) == m_old);
         }
-        if (!copies.empty()) {
-            ++nCopies;
-            const fs::path copy = m_state.Folder() / copies[0];
-            const std::string copyBytes = ReadBytes(copy);
-            const std::string message = RunInChild([] { return true; }, [&] {
-                return EnglishStr(Write(m_dir.Program("index.htm"), m_new).failure);
-            });
-            EXPECT_EQ(message, "Cannot write \"" + m_dir.Program("index.htm").str() +
-                                   "\": a copy of the page from a rewrite that did not finish is kept in \"" +
-                                   copy.string() + "\"; compare the page with it, remove the copy and write again. "
-                                                   "Nothing was written.");
-            EXPECT_TRUE(ReadBytes(m_dir / "index.htm") == page);
-            EXPECT_TRUE(ReadBytes(copy) == copyBytes);
-            fs::remove(copy);  // what the user does once the page is put right
-        }
+        nCopies += copies.empty() ? 0 : 1;
+
+        // A write whose writer fails: what is left is what putting the page right did.
+        const std::string said = RunInChild([] { return true; }, [&] {
+            std::string repaired;
+            platform::PageWriting settings;
+            settings.onRepaired = [&repaired](const AfxMessage& notice) { repaired = EnglishStr(notice); };
+            platform::SetPageWriting(settings);
+            AfxMessage failure;
+            (void)platform::WriteFileSafely(
+                m_dir.Program("index.htm"),
+                [](CArchive&) { throw CFileException(CFileException::hardIO, EIO, "elsewhere"); }, failure);
+            return repaired;
+        });
+        EXPECT_TRUE(ReadBytes(m_dir / "index.htm") == (bTorn ? m_old : page));
+        EXPECT_EQ(said, bTorn ? "\"" + m_dir.Program("index.htm").str() +
+                                    "\" was left damaged by a write that did not finish; it was repaired from the copy "
+                                    "made before that write"
+                              : std::string());
+        EXPECT_EQ(ListFolder(m_state.Folder()), std::vector<std::string>{});
+        EXPECT_EQ(ListFolder(m_private.Folder()), std::vector<std::string>{});
+
+        EXPECT_EQ(RunInChild([] { return true; }, [&] {
+                      const WriteOutcome outcome = Write(m_dir.Program("index.htm"), m_new);
+                      return outcome.bWritten ? std::string("written") : EnglishStr(outcome.failure);
+                  }),
+                  "written");
+        EXPECT_TRUE(ReadBytes(m_dir / "index.htm") == m_new);
+        EXPECT_EQ(ListFolder(m_state.Folder()), std::vector<std::string>{});
         m_flags.reset();
         WriteBytes(m_dir / "index.htm", m_old);
         m_flags = std::make_unique<InodeFlags>(m_dir.path(), FS_IMMUTABLE_FL);

@@ -12,7 +12,7 @@ using namespace pagewrite;
 
 TEST(RewriteInPlace, ReadOnlyFolderRewritesThePageInPlace)
 {
-    const StateHome state;
+    const StateHome state(kNobody);
     TempDir dir;
     WriteBytes(dir / "index.htm", kOldPage);
     GiveToNobody(dir.path());
@@ -27,7 +27,7 @@ TEST(RewriteInPlace, ReadOnlyFolderRewritesThePageInPlace)
 
 TEST(RewriteInPlace, InPlaceRewriteOnAFullDiskFailsBeforeAnOldByteChanges)
 {
-    const StateHome state;
+    const StateHome state(kNobody);
     TempDir dir;
     SmallTmpfs disk(dir / "disk", "size=64k,mode=0755");
     if (!disk.Mounted())
@@ -79,7 +79,7 @@ TEST(RewriteInPlace, FoldersThatTakeNoRenameAndLinkedPagesAreRewrittenInPlace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const StateHome state;
+        const StateHome state(c.bAsNobody ? kNobody : ::geteuid());
         TempDir dir;
         WriteBytes(dir / "index.htm", kOldPage);
         const ino_t inode = InodeOf(dir / "index.htm");

@@ -4,6 +4,7 @@
 // a child killed at a file event.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -86,17 +87,22 @@ private:
     bool m_bSet = false;
 };
 
-// $XDG_STATE_HOME for the object's life: a folder of its own, given to nobody so that an
-// unprivileged child may keep its recovery copies there too. Folder() is where they go.
+// $XDG_STATE_HOME for the object's life: a folder of its own, whose folder of recovery copies
+// belongs to the user who writes the pages (the program uses it only when it is that user's
+// alone): nobody, for a test whose writes run in RunUnprivileged's child. Folder() is where
+// the copies go.
 class StateHome {
 public:
-    StateHome()
+    explicit StateHome(uid_t owner = ::geteuid())
     {
         if (const char* pszOld = std::getenv("XDG_STATE_HOME"))
             m_old = pszOld;
         std::filesystem::create_directory(m_dir / "korvalent");
         ::chmod((m_dir / "korvalent").c_str(), 0700);
-        GiveToNobody(m_dir.path());
+        if (::geteuid() == 0 && owner != 0) {
+            (void)::chown(m_dir.path().c_str(), owner, static_cast<gid_t>(-1));
+            (void)::chown((m_dir / "korvalent").c_str(), owner, static_cast<gid_t>(-1));
+        }
         ::setenv("XDG_STATE_HOME", m_dir.path().c_str(), 1);
     }
     StateHome(const StateHome&) = delete;
@@ -114,6 +120,45 @@ private:
     TempDir m_dir;
     std::optional<std::string> m_old;
 };
+
+// The final name of the recovery copy of the page at path, whose old and new contents are
+// given: "page-DEV-INO-GEN-BSEC-BNSEC-OLDLEN-OLDHASH-NEWLEN-NEWHASH.htm", the hashes 64-bit
+// FNV-1a in hexadecimal. generationDelta changes the recorded generation and birth time, as
+// those of another file that had the same inode before.
+inline std::string RecoveryCopyName(const std::filesystem::path& page, std::string_view oldBytes,
+                                    std::string_view newBytes, long long generationDelta = 0)
+{
+    const auto fnv = [](std::string_view bytes) {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const char c : bytes) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+        return hash;
+    };
+    const int fd = ::open(page.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    EXPECT_EQ(::fstat(fd, &st), 0);
+    int nGeneration = 0;
+    unsigned long long generation = 0;
+    if (::ioctl(fd, FS_IOC_GETVERSION, &nGeneration) == 0)
+        generation = static_cast<unsigned int>(nGeneration);
+    struct statx sx {};
+    long long birthSec = 0;
+    long long birthNsec = 0;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0) {
+        birthSec = sx.stx_btime.tv_sec;
+        birthNsec = sx.stx_btime.tv_nsec;
+    }
+    ::close(fd);
+    char name[256];
+    std::snprintf(name, sizeof name, "page-%llu-%llu-%llu-%lld-%lld-%zu-%016llx-%zu-%016llx.htm",
+                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                  generation + static_cast<unsigned long long>(generationDelta), birthSec + generationDelta, birthNsec,
+                  oldBytes.size(), static_cast<unsigned long long>(fnv(oldBytes)), newBytes.size(),
+                  static_cast<unsigned long long>(fnv(newBytes)));
+    return name;
+}
 
 // Where the private directories of the processes that a test starts are made while it lives
 // ($XDG_RUNTIME_DIR), so that one that a killed process leaves goes with the test's folder.

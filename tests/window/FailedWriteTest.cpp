@@ -39,19 +39,6 @@ TEST_F(FailedWriteTest, AFailedWriteKeepsTheOldPageAndSaysSo)
              fs::create_symlink("elsewhere.txt", f / "index.htm");
          },
          false, 0, "символическая ссылка на «elsewhere.txt»"},
-        {"a copy of the page left by a rewrite in place that did not finish",
-         [](const fs::path& f) {
-             WriteBytes(f / "index.htm", kOldPage);
-             struct stat st {};
-             ASSERT_EQ(::stat((f / "index.htm").c_str(), &st), 0);
-             const fs::path state = f.parent_path() / "state";
-             fs::create_directories(state / "korvalent");
-             WriteBytes(state / "korvalent" /
-                            ("page-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + ".htm"),
-                        kOldPage);
-             ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-         },
-         false, 0, "осталась копия страницы «"},
         {"a file size limit, the automatic command", [](const fs::path& f) { WriteBytes(f / "index.htm", kOldPage); },
          false, 64, std::strerror(EFBIG)},
         {"a file size limit, the correction", [this](const fs::path&) { Press(ID_MODE_AUTO); }, true, 64,
