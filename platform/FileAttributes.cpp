@@ -1,5 +1,6 @@
 #include "platform/FileAttributes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -70,6 +71,21 @@ std::optional<AttributeError> CopyAttributes(const std::string& strOldNative, in
 }
 
 }  // namespace
+
+bool CanCarryOwnerAndGroup(const struct stat& old)
+{
+    if (::geteuid() == 0)
+        return true;
+    if (old.st_uid != ::geteuid())
+        return false;
+    if (old.st_gid == ::getegid())
+        return true;
+    const int n = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (n > 0 && ::getgroups(n, groups.data()) < 0)
+        return false;
+    return std::find(groups.begin(), groups.end(), old.st_gid) != groups.end();
+}
 
 void KeepOwnerAndMode(const CFile& file, const struct stat& old)
 {

@@ -12,6 +12,11 @@
 
 namespace platform {
 
+// Whether a new file of this process can be given the owner and group of the old page: the
+// superuser's can; any other process's only the process's own user, and a group the user is
+// in.
+[[nodiscard]] bool CanCarryOwnerAndGroup(const struct stat& old);
+
 // Gives the open new file the old page's owner and group where the system allows (else the
 // group alone), and its permission bits. A file system without permission bits (a FAT stick)
 // refuses them; the contents still count.

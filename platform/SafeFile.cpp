@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "framework/CFile.h"
+#include "platform/FileAttributes.h"
 #include "platform/PageLock.h"
 #include "platform/ReplaceByRename.h"
 #include "platform/RewriteInPlace.h"
@@ -81,7 +82,7 @@ BOOL WriteFileSafely(const CString& strPath, const std::function<void(CArchive&)
     target.strBase = strPath.Mid(slash + 1);
     target.folderNative = FolderOf(target.native);
 
-    const PageState page{target.bExists, old.st_nlink, old.st_uid};
+    const PageState page{target.bExists, old.st_nlink, old.st_uid, !target.bExists || CanCarryOwnerAndGroup(old)};
     FolderState folder = ReadFolderState(target.folderNative);
     if (ChooseWriteWay(page, folder, ::geteuid()) == WriteWay::RewriteInPlace)
         return RenderAndRewriteInPlace(target, write, rFailure);

@@ -15,7 +15,8 @@ WriteWay ChooseWriteWay(const PageState& page, const FolderState& folder, uid_t 
 {
     if (!page.bExists)
         return WriteWay::ReplaceByRename;
-    if (page.nLinks > 1 || folder.bAppendOnlyOrImmutable || !folder.bWritable || folder.bRefusesReplacement)
+    if (page.nLinks > 1 || folder.bAppendOnlyOrImmutable || !folder.bWritable || folder.bRefusesReplacement ||
+        !page.bOwnerAndGroupCarried)
         return WriteWay::RewriteInPlace;
     // A sticky folder lets only the page's owner, the folder's owner and the superuser
     // replace the page.

@@ -18,6 +18,9 @@ struct PageState {
     bool bExists = false;
     nlink_t nLinks = 1;  // its names; another one would keep the old page after a rename
     uid_t owner = 0;
+    // A new file of this process can be given the page's owner and group (FileAttributes.h);
+    // otherwise a new page would take them from those who share the page with this user.
+    bool bOwnerAndGroupCarried = true;
 };
 
 struct FolderState {
@@ -34,8 +37,9 @@ struct FolderState {
 // no other way than a new file, and a folder that refuses one then fails the write. An
 // existing page is rewritten in place where the folder takes no new file or no rename (not
 // writable, append-only or immutable, sticky with the page and the folder another user's,
-// refusing by its own rules) or where the page has other hard links; otherwise it is
-// replaced by rename.
+// refusing by its own rules), where the page has other hard links, or where a new file could
+// not have the page's owner and group (another user's page, a group the user is not in);
+// otherwise it is replaced by rename.
 [[nodiscard]] WriteWay ChooseWriteWay(const PageState& page, const FolderState& folder, uid_t euid);
 
 // The folder's state as this process finds it; bRefusesReplacement stays false.

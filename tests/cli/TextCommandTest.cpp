@@ -8,6 +8,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <cstdlib>
+#include <iostream>
 #include <vector>
 
 #include "document/CKorvalentDoc.h"
@@ -217,6 +219,51 @@ TEST(TextCommandTest, PrintsALargeArticleUnderALimitOnTheAddressSpace)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out == bytes) << r.out.size() << " bytes printed, " << bytes.size() << " expected";
+}
+
+// Each larger allocation of a text run fails in turn, as a full memory would: a run ends with
+// the whole text and exit status 0, or with a message and exit status 1, never with less
+// than the text and 0. The articles take the filter through one thread and through several.
+TEST(TextCommandTest, ARunThatRanOutOfMemoryFails)
+{
+#ifdef KORVALENT_SANITIZED
+    GTEST_SKIP() << "a sanitized program allocates through the sanitizers, not through malloc";
+#endif
+    TempDir dir;
+    for (const std::size_t nSize : {std::size_t{1} << 20, std::size_t{9} << 20}) {
+        SCOPED_TRACE(std::to_string(nSize) + " bytes");
+        std::string bytes;
+        for (int i = 0; bytes.size() < nSize; ++i)
+            bytes += "<p class=\"x\">Line " + std::to_string(i) + " of <b>text</b> &amp; a tag</p>\n";
+        const std::string file = dir.Write("big.htm", bytes).string();
+        const ProgramRun whole = RunCli({"text", file}, dir.path());
+        ASSERT_EQ(whole.status, 0);
+        const std::string mark = (dir / "failed").string();
+        int nFailed = 0;
+        for (int n = 1; n < 500; ++n) {
+            std::filesystem::remove(mark);
+            ::setenv("LD_PRELOAD", ALLOC_SHIM, 1);
+            ::setenv("KORVALENT_ALLOC_FAIL", ("4096:" + std::to_string(n)).c_str(), 1);
+            ::setenv("KORVALENT_ALLOC_MARK", mark.c_str(), 1);
+            const ProgramRun run = RunCli({"text", file}, dir.path());
+            ::unsetenv("LD_PRELOAD");
+            ::unsetenv("KORVALENT_ALLOC_FAIL");
+            ::unsetenv("KORVALENT_ALLOC_MARK");
+            if (!std::filesystem::exists(mark))
+                break;  // no allocation was the n-th: every one has failed once
+            ++nFailed;
+            SCOPED_TRACE("allocation " + std::to_string(n));
+            if (run.status == 0) {
+                EXPECT_EQ(run.err, "");
+                EXPECT_TRUE(run.out == whole.out) << run.out.size() << " bytes printed of " << whole.out.size();
+            } else {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_NE(run.err, "");
+            }
+        }
+        EXPECT_GT(nFailed, 0);
+        std::cout << nFailed << " allocations failed in turn\n";
+    }
 }
 
 TEST(TextCommandTest, WrongUsage)

@@ -1,6 +1,7 @@
 #include "framework/PrivateDir.h"
 
 #include <csignal>
+#include <sched.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -184,6 +185,72 @@ TEST(PrivateDirTest, MakingItRemovesTheDirectoriesOfEndedProcesses)
     for (const fs::directory_entry& entry : fs::directory_iterator(base.path()))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left.size(), kept.size()) << "the probe's own directory is gone at its exit";
+}
+
+// The process that holds a private directory may be one that the process cleaning up cannot
+// see (another PID namespace: a container, a sandbox), where its number names no process or
+// another one: its directory stays while it runs, since it holds it locked, and goes once it
+// has ended.
+TEST(PrivateDirTest, ADirectoryOfARunningProcessOfAnotherPidNamespaceStays)
+{
+    TempDir base;
+    // The holder: a process of this namespace that makes its directory and waits.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        AfxForgetPrivateDir();
+        ::setenv("XDG_RUNTIME_DIR", base.path().c_str(), 1);
+        const bool bMade = !AfxGetPrivateDir().IsEmpty();
+        (void)::write(ready[1], bMade ? "y" : "n", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char made = 0;
+    ASSERT_EQ(::read(ready[0], &made, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(made, 'y');
+    const std::vector<std::string> held = ListFolder(base.path());
+    ASSERT_EQ(held.size(), 1u);
+
+    // The cleaner: the probe, run as the first process of a new PID namespace, where the
+    // holder's number is no process at all.
+    const auto probeInNewNamespace = [&]() -> int {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::unshare(CLONE_NEWPID) != 0)
+                ::_exit(77);
+            const pid_t inner = ::fork();
+            if (inner == 0) {
+                ::setenv("XDG_RUNTIME_DIR", base.path().c_str(), 1);
+                const int devNull = ::open("/dev/null", O_WRONLY);
+                ::dup2(devNull, STDOUT_FILENO);
+                ::execl(PRIVATE_DIR_PROBE, PRIVATE_DIR_PROBE, static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            int status = 0;
+            ::waitpid(inner, &status, 0);
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const int first = probeInNewNamespace();
+    if (first == 77) {
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        GTEST_SKIP() << "this process may not make a PID namespace (it takes root)";
+    }
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(ListFolder(base.path()), held) << "a running process's directory was removed";
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(probeInNewNamespace(), 0);
+    EXPECT_EQ(ListFolder(base.path()), std::vector<std::string>{}) << "an ended process's directory stays";
 }
 
 TEST(PrivateDirTest, PrivateToTheUserAndRemovedWithWhatItHolds)

@@ -57,4 +57,44 @@ TEST(FileAttributes, AnAttributeThatCannotBeKeptStopsTheWrite)
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"index.htm"});
 }
 
+// A page shared with others keeps whose it is: a new file of this user could not have the
+// page's owner, or a group the user is not in, so such a page is rewritten in place, and a
+// co-editor's group keeps its access. A page that a new file can carry is replaced by one.
+TEST(FileAttributes, ThePagesOwnerAndGroupStayWhoeverWritesIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give the page to others and write as nobody";
+    struct Row {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        bool bSameInode;
+    };
+    const Row rows[] = {
+        {"a co-editor's page", 0, 0, true},
+        {"the user's page in a group the user is not in", kNobody, 0, true},
+        {"the user's own page in the user's group", kNobody, 65534, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const StateHome state(kNobody);
+        TempDir dir;
+        WriteBytes(dir / "index.htm", kOldPage);
+        GiveToNobody(dir.path());
+        ASSERT_EQ(::chown((dir / "index.htm").c_str(), row.owner, row.group), 0);
+        ::chmod((dir / "index.htm").c_str(), 0666);
+        const ino_t inode = InodeOf(dir / "index.htm");
+
+        EXPECT_EQ(WriteAsNobody(dir.Program("index.htm"), "new\n"), "written");
+
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "index.htm").c_str(), &st), 0);
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), "new\n");
+        EXPECT_EQ(st.st_uid, row.owner);
+        EXPECT_EQ(st.st_gid, row.group);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(st.st_ino == inode, row.bSameInode);
+    }
+}
+
 }  // namespace

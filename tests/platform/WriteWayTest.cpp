@@ -15,9 +15,9 @@ TEST(WriteWay, EachFolderAndPageStateLeadsToItsWay)
 {
     constexpr uid_t kUser = 1000;
     constexpr uid_t kOther = 1001;
-    const PageState mine{true, 1, kUser};
-    const PageState others{true, 1, kOther};
-    const PageState none{false, 0, 0};
+    const PageState mine{true, 1, kUser, true};
+    const PageState others{true, 1, kOther, true};
+    const PageState none{false, 0, 0, true};
     const FolderState plain{};
     struct Row {
         const char* name;
@@ -44,13 +44,15 @@ TEST(WriteWay, EachFolderAndPageStateLeadsToItsWay)
     });
     const Row rows[] = {
         {"a page in a folder that allows everything", mine, plain, kUser, WriteWay::ReplaceByRename},
-        {"another user's page in a folder that allows everything", others, plain, kUser, WriteWay::ReplaceByRename},
+        {"another user's page, which the superuser gives to a new file", others, plain, 0, WriteWay::ReplaceByRename},
+        {"a page whose owner and group a new file could not have", PageState{true, 1, kOther, false}, plain, kUser,
+         WriteWay::RewriteInPlace},
         {"a new page", none, plain, kUser, WriteWay::ReplaceByRename},
         {"a new page in a folder that takes no new file fails as a new file", none, readOnly, kUser,
          WriteWay::ReplaceByRename},
         {"a new page in a folder that refuses one fails as a new file", none, refusing, kUser,
          WriteWay::ReplaceByRename},
-        {"a page with a second hard link", PageState{true, 2, kUser}, plain, kUser, WriteWay::RewriteInPlace},
+        {"a page with a second hard link", PageState{true, 2, kUser, true}, plain, kUser, WriteWay::RewriteInPlace},
         {"an append-only or immutable folder", mine, appendOnly, kUser, WriteWay::RewriteInPlace},
         {"a folder its user may not write", mine, readOnly, kUser, WriteWay::RewriteInPlace},
         {"a folder that refused the new file or the rename", mine, refusing, kUser, WriteWay::RewriteInPlace},
