@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <memory>
 #include <optional>
@@ -156,7 +155,8 @@ int cli::RunText(Args args)
         return 1;
 
     if (const int nError = out.Error(); nError != 0) {
-        PrintError("standard output", std::strerror(nError));
+        PrintError("standard output",
+                   codepage::ToUtf8(AfxFormatReason(AfxReason::System(nError), AfxLanguage::English)));
         return 1;
     }
     // The filter's own message (exhausted memory) means the text may still hold markup.

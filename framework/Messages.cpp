@@ -1,6 +1,11 @@
 #include "framework/Messages.h"
 
+#include <cerrno>
 #include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -128,13 +133,62 @@ std::string_view TextOf(AfxMsg id, AfxLanguage language, bool bSingular)
     return bSingular && !texts.one.empty() ? texts.one : texts.text;
 }
 
+// The text in the locale's character set (nl_langinfo(CODESET)) as UTF-8; nothing when it
+// cannot be converted.
+std::optional<std::string> LocaleTextToUtf8(std::string_view text)
+{
+    const char* pszCodeset = ::nl_langinfo(CODESET);
+    if (pszCodeset && (std::strcmp(pszCodeset, "UTF-8") == 0 || std::strcmp(pszCodeset, "utf8") == 0))
+        return std::string(text);
+    const iconv_t cd = ::iconv_open("UTF-8", pszCodeset && *pszCodeset ? pszCodeset : "ASCII");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string in(text);
+    std::string out(4 * in.size() + 4, '\0');
+    char* pIn = in.data();
+    std::size_t nIn = in.size();
+    char* pOut = out.data();
+    std::size_t nOut = out.size();
+    const std::size_t result = ::iconv(cd, &pIn, &nIn, &pOut, &nOut);
+    ::iconv_close(cd);
+    if (result == static_cast<std::size_t>(-1))
+        return std::nullopt;
+    out.resize(out.size() - nOut);
+    return out;
+}
+
+// The system's words for an errno value in the C locale: English, in ASCII.
+CString EnglishSystemReason(int nErrno)
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (!c)
+        return CString("error " + std::to_string(nErrno));
+    return CString(::strerror_l(nErrno, c));
+}
+
+// The system's words in the language of the process's locale (LC_MESSAGES), which come in
+// the locale's character set: Russian under ru_RU.UTF-8. Where they have no Windows-1251
+// form (the words of a language the code page cannot write), the English words.
+CString LocaleSystemReason(int nErrno)
+{
+    char buffer[256];
+    // The GNU strerror_r: it answers a pointer to the text, which may not be the buffer.
+    const char* pszText = ::strerror_r(nErrno, buffer, sizeof buffer);
+    if (const std::optional<std::string> utf8 = LocaleTextToUtf8(pszText ? pszText : "")) {
+        if (std::optional<CString> strReason = codepage::FromUtf8(*utf8))
+            return *strReason;
+    }
+    return EnglishSystemReason(nErrno);
+}
+
 }  // namespace
 
 CString AfxFormatReason(const AfxReason& reason, AfxLanguage language)
 {
     CString strReason;
     if (reason.nErrno != 0)
-        strReason = CString(std::strerror(reason.nErrno));
+        strReason = language == AfxLanguage::Russian ? LocaleSystemReason(reason.nErrno)
+                                                     : EnglishSystemReason(reason.nErrno);
     else
         strReason = CString(TextOf(reason.own == AfxMsg::None ? AfxMsg::ReasonUnknown : reason.own, language, false));
     if (reason.strFile.IsEmpty())

@@ -67,9 +67,15 @@ enum class AfxMsg {
     NoArticles,
 };
 
-// Why something failed: the system's reason (an errno value, said as the system says it,
-// strerror's words, in every language) or one of the program's own reasons. A reason may
-// concern another file than the message's (a file that a load writes): then it names it.
+// Why something failed: the system's reason (an errno value, said in the system's words) or
+// one of the program's own reasons. A reason may concern another file than the message's (a
+// file that a load writes): then it names it.
+//
+// The system's words: in the window's messages (Russian), those of the process's locale,
+// taken in the locale's character set, so Russian under ru_RU.UTF-8 and English under
+// C.UTF-8; the English words where the locale's have no Windows-1251 form. In korvalent-cli's
+// messages (English), always the English words of the C locale, so that a line is in one
+// language and a script finds "No space left on device" whatever the locale.
 struct AfxReason {
     int nErrno = 0;             // the system's reason, when not 0
     AfxMsg own = AfxMsg::None;  // otherwise the program's own (ReasonUnknown when neither)
@@ -97,5 +103,5 @@ struct AfxMessage {
 // message gives the empty string.
 [[nodiscard]] CString AfxFormatMessage(const AfxMessage& message, AfxLanguage language);
 // The reason alone: "No such file or directory", or "«FILE»: No space left on device"
-// when it concerns another file.
+// when it concerns another file, in the language's words (see AfxReason).
 [[nodiscard]] CString AfxFormatReason(const AfxReason& reason, AfxLanguage language);

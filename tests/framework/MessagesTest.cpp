@@ -1,6 +1,7 @@
 #include "framework/Messages.h"
 
 #include <cerrno>
+#include <clocale>
 #include <set>
 #include <string>
 
@@ -85,6 +86,52 @@ TEST(Messages, NamesReasonsAndCountsAreFilledIn)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Say(row.message, AfxLanguage::Russian), row.russian);
         EXPECT_EQ(Say(row.message, AfxLanguage::English), row.english);
+    }
+}
+
+// The process's locale for one test, restored after it.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* pszLocale) : m_strBefore(std::setlocale(LC_ALL, nullptr))
+    {
+        m_bMade = std::setlocale(LC_ALL, pszLocale) != nullptr;
+    }
+    ~LocaleScope() { std::setlocale(LC_ALL, m_strBefore.c_str()); }
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+    [[nodiscard]] bool Made() const { return m_bMade; }
+
+private:
+    std::string m_strBefore;
+    bool m_bMade = false;
+};
+
+// The system's words come in the locale's language and character set: the window shows
+// them as the characters they are, korvalent-cli gives the English words whatever the
+// locale.
+TEST(Messages, TheSystemsReasonIsTheLocalesInTheWindowAndEnglishInTheBatchTool)
+{
+    struct Row {
+        const char* locale;
+        const char* russian;  // the window's message
+    };
+    const Row rows[] = {
+        {"C.UTF-8", "Не удалось записать «/i/index.htm»: No space left on device."},
+        {"ru_RU.UTF-8", "Не удалось записать «/i/index.htm»: На устройстве не осталось свободного места."},
+        // The words come in Windows-1251 there: taken as they are.
+        {"ru_RU.CP1251", "Не удалось записать «/i/index.htm»: На устройстве не осталось свободного места."},
+        // "Gerät" has no Windows-1251 form: the English words, not a word with a letter lost.
+        {"de_DE.UTF-8", "Не удалось записать «/i/index.htm»: No space left on device."},
+    };
+    const AfxMessage message(AfxMsg::CannotWrite, {"/i/index.htm"}, AfxReason::System(ENOSPC));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.locale);
+        const LocaleScope locale(row.locale);
+        ASSERT_TRUE(locale.Made()) << "the locale is missing: scripts/test makes it (ensure_locales in scripts/setup.sh)";
+        EXPECT_EQ(Say(message, AfxLanguage::Russian), row.russian);
+        EXPECT_EQ(Say(message, AfxLanguage::English), "Cannot write \"/i/index.htm\": No space left on device.");
+        EXPECT_EQ(codepage::ToUtf8(AfxFormatReason(AfxReason::System(ENOENT), AfxLanguage::English)),
+                  "No such file or directory");
     }
 }
 
