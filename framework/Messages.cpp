@@ -86,10 +86,10 @@ constexpr Row kRows[] = {
      {"Cannot read the folder \"%1\": %r.", {}}},
     {AfxMsg::LoadFailed, {kW1251<"«%1»: %r.">.view(), {}}, {"\"%1\": %r.", {}}},
     {AfxMsg::UnlistedNames,
-     {kW1251<"Не показано файлов: %n. В их именах есть знаки, которых нет в кодировке Windows-1251.">.view(),
-      kW1251<"Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251.">.view()},
-     {"%n file names have no Windows-1251 form and are not listed.",
-      "1 file name has no Windows-1251 form and is not listed."}},
+     {kW1251<"Не показано файлов: %n. В их именах есть знаки, которых нет в кодировке Windows-1251: %l.">.view(),
+      kW1251<"Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251: %l.">.view()},
+     {"%n file names have no Windows-1251 form and are not listed: %l.",
+      "1 file name has no Windows-1251 form and is not listed: %l."}},
     {AfxMsg::FolderUnmappable,
      {kW1251<"Папку «%1» нельзя выбрать: в её пути есть знаки, которых нет в кодировке Windows-1251.">.view(), {}},
      {"The folder \"%1\" cannot be used: its path has characters outside the Windows-1251 code page.", {}}},
@@ -200,6 +200,36 @@ CString AfxFormatReason(const AfxReason& reason, AfxLanguage language)
            ": " + strReason;
 }
 
+namespace {
+
+// %l: every name quoted, then how many more the count holds.
+std::string NameList(const AfxMessage& message, AfxLanguage language)
+{
+    const bool bRussian = language == AfxLanguage::Russian;
+    static constexpr auto kOpen = "«"_w1251;
+    static constexpr auto kClose = "»"_w1251;
+    static constexpr auto kMore = " и ещё "_w1251;
+    std::string list;
+    for (const CString& name : message.names) {
+        if (!list.empty())
+            list += ", ";
+        list += bRussian ? kOpen.view() : "\"";
+        list += name.view();
+        list += bRussian ? kClose.view() : "\"";
+    }
+    const auto nGiven = static_cast<long long>(message.names.size());
+    if (message.nCount > nGiven) {
+        if (nGiven > 0)
+            list += bRussian ? kMore.view() : " and ";
+        list += std::to_string(message.nCount - nGiven);
+        if (!bRussian && nGiven > 0)
+            list += " more";
+    }
+    return list;
+}
+
+}  // namespace
+
 CString AfxFormatMessage(const AfxMessage& message, AfxLanguage language)
 {
     const std::string_view text = TextOf(message.id, language, message.nCount == 1);
@@ -220,6 +250,8 @@ CString AfxFormatMessage(const AfxMessage& message, AfxLanguage language)
             out += AfxFormatReason(message.reason, language).view();
         } else if (key == 'n') {
             out += std::to_string(message.nCount);
+        } else if (key == 'l') {
+            out += NameList(message, language);
         } else {
             out += c;
             out += key;

@@ -10,7 +10,8 @@
 //
 // A new message: a row of AfxMsg here and one row of both texts in Messages.cpp. In the
 // texts, %1, %2, ... stand for the message's names (quote them in the text), %r for its
-// reason and %n for its count.
+// reason and %n for its count; %l for all of its names, each quoted, separated by commas and
+// followed by "и ещё N" ("and N more") when the count is larger than the names given.
 
 #include <initializer_list>
 #include <utility>
@@ -53,7 +54,8 @@ enum class AfxMsg {
     CannotReadFolder,
     // The line under "Failed to open document.": %1 the article, %r the reason.
     LoadFailed,
-    // %n the count of names without a Windows-1251 form, which the list leaves out.
+    // %n the count of names without a Windows-1251 form, which the list leaves out; %l the
+    // first of them.
     UnlistedNames,
     // %1 the folder as the folder chooser gave it.
     FolderUnmappable,

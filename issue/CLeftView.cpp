@@ -94,7 +94,7 @@ void CLeftView::ListFolder(CString& strPath)
     if (!found.bFolderRead)
         MessageBox(AfxWindowText(issue::UnreadableFolderMessage(strFolder, found.reason)), CString(), MB_ICONWARNING);
     if (found.nUnmappable > 0)
-        MessageBox(AfxWindowText(issue::UnlistedNamesMessage(found.nUnmappable)), CString(), MB_ICONWARNING);
+        MessageBox(AfxWindowText(issue::UnlistedNamesMessage(found)), CString(), MB_ICONWARNING);
 }
 
 void CLeftView::OnDblclkFileList()

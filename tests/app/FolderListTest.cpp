@@ -137,7 +137,9 @@ TEST_F(FolderListTest, AFolderThatCannotBeReadIsReportedAndListsNothing)
     EXPECT_EQ(Left()->m_nFiles, 0);
 }
 
-TEST_F(FolderListTest, NamesWithoutAWindows1251FormAreCountedInOneMessage)
+// The message names the first five, each with "?" for what has no Windows-1251 form, in the
+// order of their bytes, and counts the others.
+TEST_F(FolderListTest, NamesWithoutAWindows1251FormAreNamedAndCountedInOneMessage)
 {
     struct Row {
         const char* name;
@@ -145,10 +147,16 @@ TEST_F(FolderListTest, NamesWithoutAWindows1251FormAreCountedInOneMessage)
         const char* message;
     };
     const Row rows[] = {
-        {"one name", {"日本.htm"}, "Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251."},
+        {"one name", {"日本.htm"},
+         "Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251: «??.htm»."},
         {"two names",
          {"日本.htm", "€uro✓.htm"},
-         "Не показано файлов: 2. В их именах есть знаки, которых нет в кодировке Windows-1251."},
+         "Не показано файлов: 2. В их именах есть знаки, которых нет в кодировке Windows-1251: «€uro?.htm», "
+         "«??.htm»."},
+        {"seven names, one of them not UTF-8",
+         {"a¥.htm", "b¥.htm", "c¥.htm", "d¥.htm", "e¥.htm", "f¥.htm", "\xff.htm"},
+         "Не показано файлов: 7. В их именах есть знаки, которых нет в кодировке Windows-1251: «a?.htm», «b?.htm», "
+         "«c?.htm», «d?.htm», «e?.htm» и ещё 2."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
