@@ -113,6 +113,7 @@ constexpr Row kRows[] = {
     {AfxMsg::NoArticles,
      {kW1251<"В папке «%1» нет файлов .htm: ничего не записано.">.view(), {}},
      {"no .htm files in \"%1\": nothing written", {}}},
+    {AfxMsg::NameToolBarMoreButtons, {kW1251<"Другие кнопки панели">.view(), {}}, {"More buttons of the bar", {}}},
 };
 
 const Row* RowOf(AfxMsg id)

@@ -67,6 +67,9 @@ enum class AfxMsg {
     NoEntryForArticle,  // the page has no entry for the article, or there is no page
     // korvalent-cli contents: %1 the folder holds no article.
     NoArticles,
+
+    // Names of the window's parts for a screen reader, where nothing else names them.
+    NameToolBarMoreButtons,  // the button that shows the toolbar's buttons that do not fit
 };
 
 // Why something failed: the system's reason (an errno value, said in the system's words) or

@@ -56,6 +56,7 @@ int CLeftView::OnCreate(LPCREATESTRUCT lpCreateStruct)
     // WS_HSCROLL: a name wider than the pane scrolls instead of being cut off.
     if (!m_wndList.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY, rect, this, IDC_FILE_LIST))
         MessageBox("Error");
+    m_wndList.SetAccessibleName("Статьи выпуска"_w1251);
     return 0;
 }
 

@@ -362,7 +362,15 @@ bool CFrameWnd::HandleAcceleratorKey(QObject* pTarget, QEvent* pEvent)
     if (!pWidget || !pWindow || pWidget->window() != pWindow)
         return false;
 
-    const UINT nCmd = afx::TranslateAccelerator(m_nIDResource, *static_cast<QKeyEvent*>(pEvent));
+    const auto& key = *static_cast<QKeyEvent*>(pEvent);
+    if (key.key() == Qt::Key_F10 && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (pEvent->type() == QEvent::KeyPress)
+            OpenFirstMenu();
+        pEvent->accept();
+        return true;
+    }
+
+    const UINT nCmd = afx::TranslateAccelerator(m_nIDResource, key);
     if (!nCmd)
         return false;
 
@@ -373,6 +381,24 @@ bool CFrameWnd::HandleAcceleratorKey(QObject* pTarget, QEvent* pEvent)
     }
     ExecuteCommand(nCmd);
     return true;
+}
+
+void CFrameWnd::OpenFirstMenu()
+{
+    QMenuBar* pBar = GetMainWindow()->menuBar();
+    for (QAction* pAction : pBar->actions()) {
+        if (!pAction->menu() || !pAction->isVisible() || !pAction->isEnabled())
+            continue;
+        // Opening the menu asks the items' enabling handlers (aboutToShow) first.
+        pBar->setActiveAction(pAction);
+        for (QAction* pItem : pAction->menu()->actions()) {
+            if (!pItem->isSeparator() && pItem->isVisible() && pItem->isEnabled()) {
+                pAction->menu()->setActiveAction(pItem);
+                break;
+            }
+        }
+        return;
+    }
 }
 
 void CFrameWnd::ActivateViewOfWidget(QWidget* pWidget)

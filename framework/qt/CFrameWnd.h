@@ -18,7 +18,9 @@
 //
 // The frame's accelerator table is translated before the focused control sees the key: a
 // key of the table becomes its command, whether or not a map handles the command
-// (AcceleratorKeys.h says how a key matches).
+// (AcceleratorKeys.h says how a key matches). F10 alone, which no table holds, opens the menu
+// bar's first menu, as in the desktop programs of Linux, so that every command of the menus
+// is reached from the keyboard.
 
 #include <memory>
 #include <vector>
@@ -103,6 +105,8 @@ private:
     friend class AfxFrameFilter;
     void BuildMenu();
     bool HandleAcceleratorKey(QObject* pTarget, QEvent* pEvent);
+    // F10: the menu bar's first menu opens, its first enabled item highlighted.
+    void OpenFirstMenu();
     void ActivateViewOfWidget(QWidget* pWidget);
 
     UINT m_nIDResource = 0;

@@ -29,7 +29,7 @@ std::set<std::string> Placeholders(const std::string& text)
 
 TEST(Messages, EveryMessageHasBothLanguagesWithTheSamePlaceholders)
 {
-    for (int n = static_cast<int>(AfxMsg::None) + 1; n <= static_cast<int>(AfxMsg::NoArticles); ++n) {
+    for (int n = static_cast<int>(AfxMsg::None) + 1; n <= static_cast<int>(AfxMsg::NameToolBarMoreButtons); ++n) {
         SCOPED_TRACE(n);
         // Unfilled, so that the placeholders show.
         AfxMessage message;

@@ -41,6 +41,25 @@ TEST_F(FolderListTest, ListsTheFolderInTheStableOrder)
     EXPECT_TRUE(messages.empty());
 }
 
+// The chooser opens where the user works: the current folder at first, then the folder chosen
+// last, whatever the working path names now (an article, the page) and after a cancel too.
+TEST_F(FolderListTest, TheChooserOpensAtTheFolderChosenLastElseTheCurrentOne)
+{
+    TempDir first;
+    first.Write("a.htm", Article("Alpha text"));
+    TempDir second;
+    const QString current = QDir::currentPath();
+    ChooseFolder(first.path().string());
+    DoubleClickRow(0);
+    ChooseFolder(std::nullopt);
+    Frame()->ExecuteCommand(ID_MODE_AUTO);
+    ChooseFolder(second.path().string());
+    ChooseFolder(std::nullopt);
+    const QString firstPath = QString::fromStdString(first.path().string());
+    EXPECT_EQ(chooserStarts,
+              std::vector<QString>({current, firstPath, firstPath, QString::fromStdString(second.path().string())}));
+}
+
 TEST_F(FolderListTest, CancellingKeepsTheListAndItsArticlesOpen)
 {
     TempDir folder;
@@ -395,7 +414,7 @@ TEST_F(FolderListTest, AClickOrAnArrowKeyOnlySelects)
     EXPECT_EQ(Left()->m_wndList.GetCurSel(), 0);
     Press(pList, Qt::Key_Down);
     EXPECT_EQ(Left()->m_wndList.GetCurSel(), 1);
-    Press(pList, Qt::Key_Return);
+    Press(pList, Qt::Key_Space);
     // A double-click below the names clears the selection and opens nothing either.
     const QPoint below(20, pList->viewport()->height() - 5);
     ASSERT_LT(pList->visualItemRect(pList->item(1)).bottom(), below.y());
