@@ -90,6 +90,7 @@ protected:
         case QEvent::KeyPress:
             return m_pFrame->HandleAcceleratorKey(pWatched, pEvent);
         case QEvent::MouseButtonPress:
+            m_pFrame->m_bMenuBarWalk = false;
             if (auto* pWidget = qobject_cast<QWidget*>(pWatched))
                 m_pFrame->ActivateViewOfWidget(pWidget);
             return false;
@@ -369,6 +370,10 @@ bool CFrameWnd::HandleAcceleratorKey(QObject* pTarget, QEvent* pEvent)
         pEvent->accept();
         return true;
     }
+    if (m_bMenuBarWalk && WalkMenuBar(key)) {
+        pEvent->accept();
+        return true;
+    }
 
     const UINT nCmd = afx::TranslateAccelerator(m_nIDResource, key);
     if (!nCmd)
@@ -390,6 +395,7 @@ void CFrameWnd::OpenFirstMenu()
         if (!pAction->menu() || !pAction->isVisible() || !pAction->isEnabled())
             continue;
         // Opening the menu asks the items' enabling handlers (aboutToShow) first.
+        m_bMenuBarWalk = true;
         pBar->setActiveAction(pAction);
         for (QAction* pItem : pAction->menu()->actions()) {
             if (!pItem->isSeparator() && pItem->isVisible() && pItem->isEnabled()) {
@@ -399,6 +405,47 @@ void CFrameWnd::OpenFirstMenu()
         }
         return;
     }
+}
+
+bool CFrameWnd::WalkMenuBar(const QKeyEvent& key)
+{
+    // Qt's menus go along the bar with Left and Right; on a command item of the bar itself,
+    // which opens no menu, the walk goes on here.
+    QMenuBar* pBar = GetMainWindow()->menuBar();
+    QAction* pCurrent = pBar->activeAction();
+    if (!pCurrent || pCurrent->menu()) {
+        m_bMenuBarWalk = pCurrent != nullptr;
+        return false;
+    }
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    const bool bPress = key.type() == QEvent::KeyPress;
+    if (modifiers == Qt::NoModifier && (key.key() == Qt::Key_Left || key.key() == Qt::Key_Right)) {
+        if (bPress) {
+            const QList<QAction*> actions = pBar->actions();
+            const qsizetype n = actions.size();
+            const qsizetype step = key.key() == Qt::Key_Right ? 1 : n - 1;
+            qsizetype i = actions.indexOf(pCurrent);
+            do
+                i = (i + step) % n;
+            while (!actions[i]->isVisible() || actions[i]->isSeparator());
+            pBar->setActiveAction(actions[i]);
+        }
+        return true;
+    }
+    if (modifiers == Qt::NoModifier && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)) {
+        if (bPress) {
+            m_bMenuBarWalk = false;
+            pBar->setActiveAction(nullptr);
+            ExecuteCommand(CommandOf(pCurrent));
+        }
+        return true;
+    }
+    // Esc, or any other key: the walk ends, and the key goes where it goes.
+    if (bPress) {
+        m_bMenuBarWalk = false;
+        pBar->setActiveAction(nullptr);
+    }
+    return key.key() == Qt::Key_Escape;
 }
 
 void CFrameWnd::ActivateViewOfWidget(QWidget* pWidget)

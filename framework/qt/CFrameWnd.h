@@ -31,6 +31,7 @@ class CControlBar;
 class CDocument;
 class CView;
 class QAction;
+class QKeyEvent;
 class QMainWindow;
 class QMenu;
 
@@ -107,11 +108,16 @@ private:
     bool HandleAcceleratorKey(QObject* pTarget, QEvent* pEvent);
     // F10: the menu bar's first menu opens, its first enabled item highlighted.
     void OpenFirstMenu();
+    // While F10's walk along the menu bar rests on a command item of the bar: Left and Right
+    // go on along the bar, Enter runs the item, Esc or another key ends the walk. Whether
+    // the key was the walk's.
+    bool WalkMenuBar(const QKeyEvent& key);
     void ActivateViewOfWidget(QWidget* pWidget);
 
     UINT m_nIDResource = 0;
     CView* m_pActiveView = nullptr;
     CCreateContext* m_pCreateContext = nullptr;
     std::vector<CControlBar*> m_controlBars;
+    bool m_bMenuBarWalk = false;  // F10 opened a menu, and no click or other key came since
     std::unique_ptr<QObject> m_pFilter;
 };

@@ -72,13 +72,26 @@ long long RowOf(int y, int lineHeight)
 }  // namespace
 
 // The view's selection as the X primary selection: its text is made only when another
-// program asks for it, so selecting the whole of a large text costs nothing. Once the view
-// has another text, it gives nothing.
+// program asks for it, so selecting the whole of a large text costs nothing. When the view
+// gets another text, the selection's text is kept (Keep) where it is not too large to copy,
+// so that it can still be pasted; otherwise it gives nothing.
 class AfxTextView::PrimarySelection : public QMimeData {
 public:
     PrimarySelection(AfxTextView* pView, int from, int to, unsigned nGeneration)
         : m_pView(pView), m_from(from), m_to(to), m_nGeneration(nGeneration)
     {
+    }
+    // Whether this is the selection of the view's present text.
+    [[nodiscard]] bool Of(const AfxTextView* pView) const
+    {
+        return m_pView == pView && pView->m_nTextGeneration == m_nGeneration && !m_bKept;
+    }
+    // The view's text is about to go: the selection's text is made now.
+    void Keep()
+    {
+        if (m_to - m_from <= kKeptCharacters)
+            m_kept = Text();
+        m_bKept = true;
     }
     [[nodiscard]] QStringList formats() const override { return {QStringLiteral("text/plain")}; }
     [[nodiscard]] bool hasFormat(const QString& mimeType) const override
@@ -89,18 +102,32 @@ public:
 protected:
     [[nodiscard]] QVariant retrieveData(const QString& mimeType, QMetaType) const override
     {
-        if (mimeType != QLatin1String("text/plain") || !m_pView || m_pView->m_nTextGeneration != m_nGeneration)
+        if (mimeType != QLatin1String("text/plain"))
             return QVariant();
+        if (m_bKept)
+            return m_kept;
+        if (!m_pView || m_pView->m_nTextGeneration != m_nGeneration)
+            return QVariant();
+        return Text();
+    }
+
+private:
+    // A selection of more characters than this is not kept past its text.
+    static constexpr int kKeptCharacters = 1 << 20;
+
+    [[nodiscard]] QString Text() const
+    {
         QString text = m_pView->TextBetween(m_from, m_to);
         text.replace(QChar(kCarriageReturnSymbol), u'\r');
         return text;
     }
 
-private:
     QPointer<AfxTextView> m_pView;
     int m_from;
     int m_to;
     unsigned m_nGeneration;
+    bool m_bKept = false;
+    QString m_kept;
 };
 
 AfxTextView::AfxTextView(QWidget* pParent) : QAbstractScrollArea(pParent)
@@ -119,6 +146,13 @@ void AfxTextView::SetText(std::string bytes)
     // What a screen reader hears of the change, while the old text is still there.
     const bool bAnnounce = QAccessible::isActive();
     const QString oldText = bAnnounce ? TextBetween(0, kAnnouncedCharacters) : QString();
+    // A selection of the old text that is the primary selection can still be pasted.
+    if (QClipboard* pClipboard = QGuiApplication::clipboard(); pClipboard->supportsSelection()) {
+        if (auto* pPrimary = dynamic_cast<PrimarySelection*>(
+                const_cast<QMimeData*>(pClipboard->mimeData(QClipboard::Selection)));
+            pPrimary && pPrimary->Of(this))
+            pPrimary->Keep();
+    }
 
     ++m_nTextGeneration;
     m_text = std::move(bytes);

@@ -162,4 +162,30 @@ TEST_F(KeyboardTest, F10OpensTheFirstMenuAndItsCommandsRunFromTheKeys)
     EXPECT_TRUE(messages.empty());
 }
 
+// Right goes from the open menu on along the bar, to the command item "Как HTML", which Enter
+// runs: the bar's every command is reached from the keys.
+TEST_F(KeyboardTest, F10ThenRightReachesTheBarsCommandItem)
+{
+    DoubleClickRow(0);
+    Press(List(), Qt::Key_F10);
+    auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(pMenu, nullptr);
+    QMenuBar* pBar = Frame()->GetMainWindow()->menuBar();
+    Press(pMenu, Qt::Key_Right);
+    ASSERT_NE(pBar->activeAction(), nullptr);
+    EXPECT_EQ(pBar->activeAction()->text(), Q("Как HTML"));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    Press(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toStdString(), (m_folder / "a.htm").string());
+    // And on to "Помощь", whose menu opens.
+    Press(List(), Qt::Key_F10);
+    Press(QApplication::activePopupWidget(), Qt::Key_Right);
+    Press(QApplication::focusWidget(), Qt::Key_Right);
+    pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(pMenu, nullptr);
+    EXPECT_EQ(pMenu->title(), Q("&Помощь"));
+    Press(pMenu, Qt::Key_Escape);
+}
+
 }  // namespace
