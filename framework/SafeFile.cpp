@@ -206,8 +206,9 @@ void KeepOwnerAndMode(const CFile& file, const struct stat& old)
 {
     const int fd = file.GetHandle();
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Neither the owner nor the group may be given: the new file keeps this user's.
+        }
     }
     // A file system without permission bits (a FAT stick) refuses; the contents still count.
     (void)::fchmod(fd, old.st_mode & 07777);
@@ -476,7 +477,10 @@ BOOL RewriteInPlace(const CString& strPath, const std::string& strPageNative, co
         // Reserve first: a full disk or a size limit fails here, before an old byte changes.
         const int err = ::posix_fallocate(page.get(), 0, newLength);
         if (err != 0 && err != EINVAL && err != EOPNOTSUPP) {
-            (void)::ftruncate(page.get(), oldLength);  // an emulated reservation may have grown it
+            if (::ftruncate(page.get(), oldLength) != 0) {
+                // An emulated reservation grew it and it cannot shrink: the reservation's
+                // error is still the one told.
+            }
             return Fail(rFailure, strPath, ReasonOf(err));
         }
     }
