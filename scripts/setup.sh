@@ -45,9 +45,9 @@ build_packages=(ca-certificates cmake ninja-build g++ pkg-config qt6-base-dev li
                 libgumbo-dev nlohmann-json3-dev libcli11-dev)
 # Only the tests and the benchmarks need these (acl: the tests give a page an ACL with setfacl).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev acl)
-# The Debian package: dpkg-shlibdeps and dpkg-buildflags (dpkg-dev), and the guide's CHM
-# compiler chmcmd (fp-utils).
-package_packages=(dpkg-dev fp-utils)
+# The Debian package: dpkg-shlibdeps and dpkg-buildflags (dpkg-dev; cpack finds the programs
+# to give dpkg-shlibdeps with file), and the guide's CHM compiler chmcmd (fp-utils).
+package_packages=(dpkg-dev file fp-utils)
 # What the installed program is checked with: the desktop's validators, lintian, man, the
 # guide's HTML checker and CHM reader, and the real window and the page in a browser (the
 # clipboard, screenshots, xdg-utils, headless Chromium).
