@@ -49,10 +49,11 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev acl)
 # to give dpkg-shlibdeps with file), and the guide's CHM compiler chmcmd (fp-utils).
 package_packages=(dpkg-dev file fp-utils)
 # What the installed program is checked with: the desktop's validators, lintian, man, the
-# guide's HTML checker and CHM reader, and the real window and the page in a browser (the
-# clipboard, screenshots, xdg-utils, headless Chromium).
+# guide's HTML checker and CHM reader, the real window and the page in a browser (the
+# clipboard, screenshots, xdg-utils, headless Chromium), and the fresh Debian root that the
+# install path is tried on (debootstrap).
 desktop_test_packages=(desktop-file-utils appstream lintian man-db tidy libchm-bin imagemagick
-                       xclip xdg-utils chromium)
+                       xclip xdg-utils chromium debootstrap)
 
 configure_and_build() {
     cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
