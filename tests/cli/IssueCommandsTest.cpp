@@ -1,0 +1,455 @@
+// korvalent-cli contents, title and retitle, run as a script runs them.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <vector>
+
+#include "framework/CodePage.h"
+#include "issue/ContentsPage.h"
+#include "tests/issue/IssueTestSupport.h"
+#include "tests/support/RunProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the built korvalent-cli with the arguments.
+ProgramRun RunCli(const std::vector<std::string>& args)
+{
+    return RunProgram(KORVALENT_CLI, args);
+}
+
+TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
+{
+    TempDir dir;
+    const std::vector<std::string> files = {"b.htm", "a.htm", "A&B.htm", "a<b>.htm", "say \"hi\".htm",
+                                            "two words.htm", "Новости.htm", "notes.txt"};
+    for (const std::string& f : files)
+        WriteBytes(dir / f, "<p>text</p>\n");
+    const std::string folder = dir.path().string();
+
+    const ProgramRun contents = RunCli({"contents", folder});
+    EXPECT_EQ(contents.status, 0) << contents.err;
+    EXPECT_EQ(contents.err, "");
+
+    // The same bytes as the page writer gives for the scanned table.
+    TempDir reference;
+    const std::vector<CString> names = {"A&B.htm", "a.htm", "a<b>.htm", "b.htm", "say \"hi\".htm", "two words.htm",
+                                        "Новости.htm"_w1251};
+    AfxMessage failure;
+    ASSERT_TRUE(issue::WriteContentsPage(reference.Program("index.htm"), names, failure));
+    const std::string page = ReadBytes(reference / "index.htm");
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), page);
+
+    const ProgramRun before = RunCli({"title", folder, "Новости.htm"});
+    EXPECT_EQ(before.status, 0) << before.err;
+    EXPECT_EQ(before.out, "Новости.htm\n");
+
+    const ProgramRun retitle = RunCli({"retitle", folder, "Новости.htm", "Спорт € и 日本 <b>"});
+    EXPECT_EQ(retitle.status, 0) << retitle.err;
+    std::string expected = page;
+    const std::string oldEntry = std::string("\">Новости.htm</a>"_w1251.view());
+    expected.replace(expected.find(oldEntry), oldEntry.size(),
+                     std::string("\">Спорт € и &#26085;&#26412; <b></a>"_w1251.view()));
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
+
+    // The link text ends at the title's own "<".
+    const ProgramRun after = RunCli({"title", folder, "Новости.htm"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, "Спорт € и &#26085;&#26412; \n");
+    const ProgramRun raw = RunCli({"title", "--raw", folder, "Новости.htm"});
+    EXPECT_EQ(raw.out, std::string("Спорт € и &#26085;&#26412; "_w1251.view()));
+}
+
+// The repro of a page made by contents and then edited by hand: a name finds the entry of its
+// whole href, never that of a longer name that begins with it.
+TEST(IssueCommands, TitleAndRetitleFindTheEntryOfTheWholeName)
+{
+    TempDir dir;
+    WriteBytes(dir / "news.htm", "x\n");
+    WriteBytes(dir / "a.htm", "x\n");
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+    std::string page = ReadBytes(dir / "index.htm");
+    const std::string byHand = std::string("<li><a href=\"news.html\">Архив новостей</a></li>\n"
+                                           "<li><a href=\"a.htm.bak\">Прошлый номер</a></li>\n"_w1251.view());
+    page.insert(page.find("</ul>"), byHand);
+    WriteBytes(dir / "index.htm", page);
+
+    struct Row {
+        const char* name;
+        const char* article;
+        int status;
+        std::string out;
+    };
+    const Row rows[] = {
+        {"news.htm: its own entry", "news.htm", 0, "news.htm\n"},
+        {"news.html: the entry written by hand", "news.html", 0, "Архив новостей\n"},
+        {"a.htm: its own entry", "a.htm", 0, "a.htm\n"},
+        {"a.htm.bak: the entry written by hand", "a.htm.bak", 0, "Прошлый номер\n"},
+        {"a name with no entry takes no other's text", "a.ht", 1, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProgramRun run = RunCli({"title", folder, row.article});
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_EQ(run.out, row.out);
+    }
+
+    const ProgramRun retitle = RunCli({"retitle", folder, "news.htm", "Новости недели"});
+    EXPECT_EQ(retitle.status, 0) << retitle.err;
+    std::string expected = page;
+    const std::string oldEntry = "<li><a href=\"news.htm\">news.htm</a></li>";
+    expected.replace(expected.find(oldEntry), oldEntry.size(),
+                     std::string("<li><a href=\"news.htm\">Новости недели</a></li>"_w1251.view()));
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), expected) << "the entry written by hand keeps its title";
+
+    // A name whose only match would be a longer name's entry has nothing to correct.
+    const ProgramRun none = RunCli({"retitle", folder, "a.ht", "T"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("has no entry for \"a.ht\""), std::string::npos) << none.err;
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
+}
+
+TEST(IssueCommands, ContentsKeepsCorrectedTitlesAndFreshWritesTheNames)
+{
+    TempDir dir;
+    for (const char* f : {"a.htm", "b.htm"})
+        WriteBytes(dir / f, "<p>text</p>\n");
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+    const std::string fresh = ReadBytes(dir / "index.htm");
+    ASSERT_EQ(RunCli({"retitle", folder, "b.htm", "Спорт"}).status, 0);
+    const std::string corrected = ReadBytes(dir / "index.htm");
+    WriteBytes(dir / "c.htm", "<p>late</p>\n");
+
+    const ProgramRun again = RunCli({"contents", folder});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    const std::string late = "<li><a href=\"c.htm\">c.htm</a></li>\n";
+    std::string expected = corrected;
+    expected.insert(expected.find("</ul>"), late);
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
+
+    const ProgramRun anew = RunCli({"contents", "--fresh", folder});
+    EXPECT_EQ(anew.status, 0) << anew.err;
+    expected = fresh;
+    expected.insert(expected.find("</ul>"), late);
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
+}
+
+// Folders and an article named with й written as и and a combining breve, given composed as
+// the window holds them: every command reaches the files on disk.
+TEST(IssueCommands, DecomposedFolderNamesGivenComposedReachTheFilesOnDisk)
+{
+    TempDir dir;
+    const std::string decomposed = "Мои\u0306";
+    const fs::path issue = dir / (decomposed + " журнал") / decomposed;
+    fs::create_directories(issue);
+    WriteBytes(issue / (decomposed + ".htm"), "<p>text</p>\n");
+    const std::string folder = (dir / "Мой журнал" / "Мой").string();
+
+    const ProgramRun contents = RunCli({"contents", folder});
+    EXPECT_EQ(contents.status, 0) << contents.err;
+    const std::string entry = "<li><a href=\"" + std::string("Мои"_w1251.view()) + "&#774;.htm\">" +
+                              std::string("Мой.htm"_w1251.view()) + "</a></li>\n";
+    EXPECT_NE(ReadBytes(issue / "index.htm").find(entry), std::string::npos) << ReadBytes(issue / "index.htm");
+
+    const ProgramRun retitle = RunCli({"retitle", folder, "Мой.htm", "Заголовок"});
+    EXPECT_EQ(retitle.status, 0) << retitle.err;
+    const ProgramRun title = RunCli({"title", folder, "Мой.htm"});
+    EXPECT_EQ(title.status, 0) << title.err;
+    EXPECT_EQ(title.out, "Заголовок\n");
+    const ProgramRun text = RunCli({"text", folder + "/Мой.htm"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "text\n");
+
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{decomposed + " журнал"});
+    EXPECT_EQ(ListFolder(issue), (std::vector<std::string>{"index.htm", decomposed + ".htm"}));
+}
+
+TEST(IssueCommands, RetitleWithoutAnEntryWritesNothingAndFails)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "");
+    const std::string folder = dir.path().string();
+    const std::string page = "<ul>\r\n<li><a href=\"b.htm\">b.htm</a></li>\r\n</ul>";
+    const std::string pagePath = (dir / "index.htm").string();
+    struct Case {
+        const char* name;
+        const char* article;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"an article without an entry", "a.htm",
+         "korvalent-cli: \"" + pagePath + "\" has no entry for \"a.htm\": make the contents page first "
+                                          "(korvalent-cli contents).\n"},
+        {"the page's own name", "index.htm",
+         "korvalent-cli: \"index.htm\" is the contents page itself, not an article: open an article from the list "
+         "with a double-click, then correct its title.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir / "index.htm", page);
+        struct stat before {};
+        ASSERT_EQ(::stat(pagePath.c_str(), &before), 0);
+
+        const ProgramRun run = RunCli({"retitle", folder, c.article, "T"});
+
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), page) << "CR LF would have become LF in a rewrite";
+        struct stat after {};
+        ASSERT_EQ(::stat(pagePath.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the page was replaced";
+    }
+}
+
+// title for a name the page has no entry for: no link text, so nothing on standard output,
+// the reason on standard error, and a failure, as retitle.
+TEST(IssueCommands, TitleWithoutAnEntryPrintsNothingAndFails)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "<p>a</p>\n");
+    WriteBytes(dir / "index.htm", "<ul>\n<li><a href=\"b.htm\">b.htm</a></li>\n</ul>\n");
+    const std::string folder = dir.path().string();
+    const std::string pagePath = (dir / "index.htm").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string noEntry = "korvalent-cli: \"" + pagePath +
+                                "\" has no entry for \"a.htm\": make the contents page first (korvalent-cli contents).\n";
+    const Case cases[] = {
+        {"an article without an entry", {"title", folder, "a.htm"}, noEntry},
+        {"the same, raw", {"title", "--raw", folder, "a.htm"}, noEntry},
+        {"the page's own name", {"title", folder, "index.htm"},
+         "korvalent-cli: \"index.htm\" is the contents page itself, not an article: open an article from the list "
+         "with a double-click, then correct its title.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+    // An entry whose link text is empty is an entry: its empty text is the result.
+    WriteBytes(dir / "index.htm", "<ul>\n<li><a href=\"a.htm\"></a></li>\n</ul>\n");
+    const ProgramRun empty = RunCli({"title", folder, "a.htm"});
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(empty.out, "\n");
+    EXPECT_EQ(empty.err, "");
+}
+
+// A title with a line break, as the window's dialog takes it with Ctrl+Enter: the page made
+// again carries it over whole.
+TEST(IssueCommands, ContentsCarriesATitleWithALineBreakOver)
+{
+    TempDir dir;
+    for (const char* f : {"a.htm", "b.htm"})
+        WriteBytes(dir / f, "<p>text</p>\n");
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+    ASSERT_EQ(RunCli({"retitle", folder, "a.htm", "Глина\nпомнит руки"}).status, 0);
+    const std::string corrected = ReadBytes(dir / "index.htm");
+    const std::string entry = "<li><a href=\"a.htm\">" + std::string("Глина\nпомнит руки"_w1251.view()) + "</a></li>\n";
+    ASSERT_NE(corrected.find(entry), std::string::npos) << corrected;
+    WriteBytes(dir / "c.htm", "<p>late</p>\n");
+
+    const ProgramRun again = RunCli({"contents", folder});
+
+    EXPECT_EQ(again.status, 0) << again.err;
+    std::string expected = corrected;
+    expected.insert(expected.find("</ul>"), "<li><a href=\"c.htm\">c.htm</a></li>\n");
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
+}
+
+TEST(IssueCommands, ContentsWithoutArticlesWritesNothing)
+{
+    TempDir dir;
+    WriteBytes(dir / "notes.txt", "");
+
+    const ProgramRun run = RunCli({"contents", dir.path().string()});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "korvalent-cli: no .htm files in \"" + dir.path().string() + "\": nothing written\n");
+    EXPECT_FALSE(fs::exists(dir / "index.htm"));
+}
+
+TEST(IssueCommands, ContentsThatCannotBeWrittenSaysWhyAndFails)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "");
+    fs::create_directory(dir / "index.htm");
+
+    const ProgramRun run = RunCli({"contents", dir.path().string()});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "korvalent-cli: Cannot write \"" + (dir / "index.htm").string() + "\": Is a directory.\n");
+    EXPECT_TRUE(fs::is_directory(dir / "index.htm"));
+}
+
+// A page that is a symbolic link is neither followed nor replaced, by either command.
+TEST(IssueCommands, ALinkedPageIsNotWrittenAndTheCommandFails)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "");
+    WriteBytes(dir / "elsewhere.htm", "<li><a href=\"a.htm\">a.htm</a></li>\n");
+    fs::create_symlink("elsewhere.htm", dir / "index.htm");
+    const std::string expected = "korvalent-cli: Cannot write \"" + (dir / "index.htm").string() +
+                                 "\": it is a symbolic link to \"elsewhere.htm\", and a link is neither followed nor "
+                                 "replaced; nothing was written.\n";
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"contents", dir.path().string()},
+                                                 std::vector<std::string>{"retitle", dir.path().string(), "a.htm", "T"}}) {
+        SCOPED_TRACE(args[0]);
+        const ProgramRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, expected);
+        EXPECT_EQ(ReadBytes(dir / "elsewhere.htm"), "<li><a href=\"a.htm\">a.htm</a></li>\n");
+        EXPECT_TRUE(fs::is_symlink(dir / "index.htm"));
+    }
+}
+
+// korvalent-cli killed while it rewrites a page in place (an immutable folder) leaves the old
+// page's copy; the next run says where it is, writes nothing and fails.
+TEST(IssueCommands, ACopyLeftByAKilledRewriteIsReportedByTheNextRun)
+{
+    TempDir dir;
+    std::string page;
+    while (page.size() < (std::size_t{10} << 20))
+        page += "<li><a href=\"old.htm\">an old entry of a large page</a></li>\n";
+    WriteBytes(dir / "a.htm", "");
+    WriteBytes(dir / "index.htm", page);
+    const InodeFlags immutable(dir.path(), FS_IMMUTABLE_FL);
+    if (!immutable.Set())
+        GTEST_SKIP() << "this machine cannot make the folder immutable (chattr +i needs root and ext4 or the like)";
+    const StateHome state;
+    const PrivateBase privateBase;  // the killed run's private directory goes with the test
+
+    // The kill lands while the copy is written, unless the machine is so slow to deliver it
+    // that the run has ended: then the page is put back and it is tried again.
+    int status = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        status = SignalChildAtFileEvent(state.Folder(), IN_CREATE, "page-", SIGKILL, [&] {
+            const char* argv[] = {KORVALENT_CLI, "contents", dir.path().c_str(), nullptr};
+            ::execv(KORVALENT_CLI, const_cast<char**>(argv));
+        });
+        if (WIFSIGNALED(status))
+            break;
+        WriteBytes(dir / "index.htm", page);
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::vector<std::string> copies = ListFolder(state.Folder());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(ReadBytes(dir / "index.htm") == page);
+
+    const ProgramRun run = RunCli({"contents", dir.path().string()});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "korvalent-cli: Cannot write \"" + (dir / "index.htm").string() +
+                           "\": a copy of the page from a rewrite that did not finish is kept in \"" +
+                           (state.Folder() / copies[0]).string() +
+                           "\"; compare the page with it, remove the copy and write again. Nothing was written.\n");
+    EXPECT_TRUE(ReadBytes(dir / "index.htm") == page);
+    EXPECT_EQ(ListFolder(state.Folder()), copies);
+}
+
+// Standard output that takes nothing (/dev/full): every command that prints says so on
+// standard error and fails.
+TEST(IssueCommands, AFailedWriteOfStandardOutputIsAnError)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "<p>Alpha</p>\n");
+    ASSERT_EQ(RunCli({"contents", dir.path().string()}).status, 0);
+    const std::string folder = dir.path().string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"}, {"--version"}, {"check", "--help"}, {"titles", folder}, {"check", "--json", folder},
+        {"title", folder, "a.htm"}, {"title", "--raw", folder, "a.htm"},
+        {"text", folder + "/a.htm"}, {"text", "--raw", folder + "/a.htm"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::string command = std::string("exec \"$0\"");
+        for (std::size_t i = 0; i < args.size(); ++i)
+            command += " \"$" + std::to_string(i + 1) + "\"";
+        command += " >/dev/full";
+        std::vector<std::string> shArgs = {"-c", command, KORVALENT_CLI};
+        shArgs.insert(shArgs.end(), args.begin(), args.end());
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()));
+
+        const ProgramRun run = RunProgram("/bin/sh", shArgs);
+
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.starts_with("korvalent-cli: ")) << run.err;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    }
+}
+
+TEST(IssueCommands, MissingPageFailsAndIsNotCreated)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "");
+    const std::string folder = dir.path().string();
+    const Case cases[] = {
+        {"title", {"title", folder, "a.htm"}},
+        {"retitle", {"retitle", folder, "a.htm", "T"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "korvalent-cli: Cannot read \"" + (dir / "index.htm").string() +
+                               "\": No such file or directory.\n");
+        EXPECT_FALSE(fs::exists(dir / "index.htm"));
+    }
+}
+
+TEST(IssueCommands, ANameThatIsNoArticleRetitlesNothing)
+{
+    // An empty name names no article; its key would find every link to an empty href.
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "<p>a</p>\n");
+    WriteBytes(dir / "b.htm", "<p>b</p>\n");
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+    const std::string page = ReadBytes(dir / "index.htm");
+
+    for (const char* name : {"", ".", ".."}) {
+        SCOPED_TRACE(std::string("name \"") + name + "\"");
+        const ProgramRun run = RunCli({"retitle", folder, name, "OOPS"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err, "");
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), page);
+    }
+}
+
+// A name or a title that no page can hold fails (the usage errors are CommandLine's).
+TEST(IssueCommands, BadArguments)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    const Case cases[] = {
+        {"a name without a Windows-1251 form", {"title", folder, "日本.htm"}},
+        {"a path for a name", {"title", folder, "sub/a.htm"}},
+        {"a title that is not UTF-8", {"retitle", folder, "a.htm", "\xff"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err, "");
+        EXPECT_FALSE(fs::exists(dir / "index.htm"));
+    }
+}
+
+}  // namespace

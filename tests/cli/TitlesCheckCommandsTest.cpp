@@ -1,0 +1,206 @@
+// korvalent-cli titles and check, run as a script runs them.
+
+#include <chrono>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/CodePage.h"
+#include "tests/issue/IssueTestSupport.h"
+#include "tests/support/RunProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ProgramRun RunCli(const std::vector<std::string>& args)
+{
+    return RunProgram(KORVALENT_CLI, args);
+}
+
+void WriteArticle(const fs::path& path, const char* utf8)
+{
+    WriteBytes(path, codepage::FromUtf8(utf8)->view());
+}
+
+class TitlesCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteArticle(m_dir / "a.htm", "<html><head><title>Новости\r\nспорта &amp; &#26085;</title></head></html>\r\n");
+        WriteArticle(m_dir / "b.htm", "<h2>Только <i>заголовок</i></h2>");
+        WriteArticle(m_dir / "c.htm", "<p>Ни того ни другого</p>");
+        WriteArticle(m_dir / "Ёж.htm", "<title>A<B</title>");
+    }
+    [[nodiscard]] std::string Folder() const { return m_dir.path().string(); }
+
+    TempDir m_dir;
+};
+
+TEST_F(TitlesCommand, PrintsNameTabTitleInScanOrder)
+{
+    const ProgramRun run = RunCli({"titles", Folder()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "a.htm\tНовости спорта & 日\n"
+                       "b.htm\tТолько заголовок\n"
+                       "c.htm\t\n"
+                       "Ёж.htm\tA<B\n");
+}
+
+TEST_F(TitlesCommand, AnArticleThatCannotBeReadIsReportedAndTheOthersGoOn)
+{
+    fs::create_directory(m_dir / "broken.htm");
+    const ProgramRun run = RunCli({"titles", Folder()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("korvalent-cli: broken.htm: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "a.htm\tНовости спорта & 日\n"
+                       "b.htm\tТолько заголовок\n"
+                       "c.htm\t\n"
+                       "Ёж.htm\tA<B\n");
+}
+
+TEST_F(TitlesCommand, ApplyWritesTheTitlesOfUncorrectedEntries)
+{
+    ASSERT_EQ(RunCli({"contents", Folder()}).status, 0);
+    const ProgramRun retitle = RunCli({"retitle", Folder(), "b.htm", "Моё"});
+    ASSERT_EQ(retitle.status, 0) << retitle.err;
+    const std::string before = ReadBytes(m_dir / "index.htm");
+
+    const ProgramRun dry = RunCli({"titles", "--apply", "--dry-run", Folder()});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    const std::string changes = "a.htm\ta.htm\tНовости спорта &amp; &#26085;\n"
+                                "Ёж.htm\tЁж.htm\tA&lt;B\n";
+    EXPECT_EQ(dry.out, changes);
+    EXPECT_EQ(ReadBytes(m_dir / "index.htm"), before);
+
+    const ProgramRun apply = RunCli({"titles", "--apply", Folder()});
+    EXPECT_EQ(apply.status, 0) << apply.err;
+    EXPECT_EQ(apply.out, changes);
+    std::string expected = before;
+    for (const auto& [from, to] : {std::pair{"\">a.htm<", "\">Новости спорта &amp; &#26085;<"},
+                                   std::pair{"\">Ёж.htm<", "\">A&lt;B<"}}) {
+        const std::string f(codepage::FromUtf8(from)->view());
+        expected.replace(expected.find(f), f.size(), codepage::FromUtf8(to)->view());
+    }
+    EXPECT_EQ(ReadBytes(m_dir / "index.htm"), expected);
+    // The title reads back through the correction as it was written.
+    EXPECT_EQ(RunCli({"title", Folder(), "Ёж.htm"}).out, "A&lt;B\n");
+
+    const ProgramRun forced = RunCli({"titles", "--apply", "--force", "--quiet", Folder()});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.out, "");
+    EXPECT_EQ(RunCli({"title", Folder(), "b.htm"}).out, "Только заголовок\n");
+}
+
+TEST_F(TitlesCommand, ApplyWithoutAPageFails)
+{
+    const ProgramRun run = RunCli({"titles", "--apply", Folder()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "korvalent-cli: Cannot read \"" + (m_dir / "index.htm").string() +
+                           "\": No such file or directory.\n");
+    EXPECT_FALSE(fs::exists(m_dir / "index.htm"));
+}
+
+// From a fresh folder to one with nothing to fix: the sample issue's way.
+TEST(CheckCommand, ReportsWhatIsLeftToFixUntilNothingIs)
+{
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    WriteArticle(dir / "a.htm", "<title>Первая</title>");
+    WriteArticle(dir / "b.htm", "<title>Вторая</title>");
+
+    const ProgramRun none = RunCli({"check", folder});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "Articles without a link:\n  a.htm\n  b.htm\n");
+    EXPECT_NE(none.err.find("no contents page"), std::string::npos);
+
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+    const ProgramRun untitled = RunCli({"check", folder});
+    EXPECT_EQ(untitled.status, 0) << untitled.err;
+    EXPECT_EQ(untitled.out, "Entries whose link text is still the file name:\n  a.htm\n  b.htm\n");
+
+    ASSERT_EQ(RunCli({"titles", "--apply", "--quiet", folder}).status, 0);
+    const ProgramRun done = RunCli({"check", folder});
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.out, "");
+    EXPECT_EQ(done.err, "");
+}
+
+// Names that the page writes in their safe form (percent-encoded in the href, "<" and ">" as
+// entities in the link text) are found by their entries all the same.
+TEST(CheckCommand, NamesInTheirSafeFormAreFound)
+{
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    // In the scan order.
+    const std::vector<std::string> names = {"100%25.htm", "a<b>.htm", "Issue #5.htm", "say \"hi\".htm", "why?.htm"};
+    for (const std::string& name : names)
+        WriteArticle(dir / name, "<title>T</title>");
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+
+    const ProgramRun before = RunCli({"check", folder});
+    EXPECT_EQ(before.status, 0) << before.err;
+    std::string untitled = "Entries whose link text is still the file name:\n";
+    for (const std::string& name : names)
+        untitled += "  " + name + "\n";
+    EXPECT_EQ(before.out, untitled);
+
+    const ProgramRun apply = RunCli({"titles", "--apply", folder});
+    EXPECT_EQ(apply.status, 0) << apply.err;
+    EXPECT_NE(apply.out.find("a<b>.htm\ta&lt;b&gt;.htm\tT\n"), std::string::npos) << apply.out;
+    const ProgramRun after = RunCli({"check", folder});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, "");
+}
+
+TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
+{
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    for (const char* name : {"dup.htm", "fresh.htm", "new.htm", "stale.htm", "Ёж.htm"})
+        WriteBytes(dir / name, "");
+    WriteArticle(dir / "index.htm", "<ul>\n"
+                                    "<li><a href=\"Ёж.htm\">Ёж</a></li>\n"
+                                    "<li><a href=\"gone.htm\">Ушла</a></li>\n"
+                                    "<li><a href=\"dup.htm\">Раз</a></li>\n"
+                                    "<li><a href=\"dup.htm\">Два</a></li>\n"
+                                    "<li><a href=\"fresh.htm\">fresh.htm</a></li>\n"
+                                    "<li><a href=\"stale.htm\">Старая</a></li>\n"
+                                    "</ul>\n");
+    fs::last_write_time(dir / "stale.htm", fs::last_write_time(dir / "index.htm") + std::chrono::seconds(5));
+
+    const ProgramRun text = RunCli({"check", folder});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.out, "Links whose article is missing from the folder:\n  gone.htm\n"
+                        "Articles without a link:\n  new.htm\n"
+                        "Articles with more than one entry:\n  dup.htm (2 entries)\n"
+                        "Entries whose link text is still the file name:\n  fresh.htm\n"
+                        "Articles changed after the page was written:\n  stale.htm\n");
+
+    const ProgramRun json = RunCli({"check", "--json", folder});
+    EXPECT_EQ(json.status, 1);
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["folder"], folder);
+    EXPECT_EQ(document["page"], (dir / "index.htm").string());
+    EXPECT_EQ(document["page_exists"], true);
+    EXPECT_EQ(document["links_to_missing_articles"], nlohmann::json({"gone.htm"}));
+    EXPECT_EQ(document["articles_without_link"], nlohmann::json({"new.htm"}));
+    EXPECT_EQ(document["articles_with_several_entries"],
+              nlohmann::json::parse(R"([{"name": "dup.htm", "entries": 2}])"));
+    EXPECT_EQ(document["entries_titled_with_file_name"], nlohmann::json({"fresh.htm"}));
+    EXPECT_EQ(document["articles_changed_after_page"], nlohmann::json({"stale.htm"}));
+    EXPECT_EQ(document["sound"], false);
+}
+
+TEST(CheckCommand, AFolderThatCannotBeReadFails)
+{
+    TempDir dir;
+    const ProgramRun run = RunCli({"check", (dir / "missing").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err, "");
+    EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
