@@ -11,7 +11,8 @@
 # running when it ends, and the root is removed. Needs root, debootstrap and unshare, and
 # Debian's mirror (KORVALENT_DEBIAN_MIRROR names another; its security updates are looked for
 # at the same address with -security); skips (77) where they are not there. It takes minutes:
-# the project is built from nothing in the root.
+# the project is built from nothing in the root, which is made under /var/tmp
+# (KORVALENT_FRESH_ROOT_BASE names another folder).
 # Usage: fresh-root.sh SOURCE-DIR VERSION
 set -u
 
