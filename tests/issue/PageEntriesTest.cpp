@@ -48,7 +48,7 @@ std::vector<Link> LinksOf(const std::string& text, const issue::EntryKeys& keys)
 }
 
 // Rules 1 to 3, one row a way an editor or a tool writes a link.
-TEST(ReadLinks, ReadsAnchorsAsHtmlDoes)
+TEST(PageEntriesTest, ReadLinksReadsAnchorsAsHtmlDoes)
 {
     const std::vector<CString> names = {"a.htm", "b.htm", "Issue #5.htm", "R&D.htm", "index.htm"};
     const issue::EntryKeys keys("/issue", names);
@@ -110,7 +110,7 @@ TEST(ReadLinks, ReadsAnchorsAsHtmlDoes)
 
 // A page of 20,000 anchors none of which is closed reads in one pass: each search for "</a"
 // starts where the last one ended.
-TEST(ReadLinks, AnchorsWithoutEndTagsAreReadInOnePass)
+TEST(PageEntriesTest, AnchorsWithoutEndTagsAreReadInOnePass)
 {
     std::string text;
     for (int i = 0; i < 20000; ++i)
@@ -126,7 +126,7 @@ TEST(ReadLinks, AnchorsWithoutEndTagsAreReadInOnePass)
 
 // An href that is the raw name of one article and the safe form of another belongs to the
 // other: what the page writer writes now wins.
-TEST(EntryKeys, TheFormWrittenNowWinsThenTheScansOrder)
+TEST(PageEntriesTest, OfTwoArticlesWithOneHrefTheFormWrittenNowWinsThenTheScansOrder)
 {
     const std::vector<CString> names = {"a%22b.htm", "a\"b.htm", "c.htm", "c.htm"};
     const issue::EntryKeys keys("/issue", names);
@@ -148,7 +148,7 @@ TEST(EntryKeys, TheFormWrittenNowWinsThenTheScansOrder)
     }
 }
 
-TEST(ReplaceSpans, ReplacesEachSpanAndNothingElse)
+TEST(PageEntriesTest, ReplaceSpansReplacesEachSpanAndNothingElse)
 {
     const std::string text = "<a href=x>one</a><a href=y></a><a href=z>three</a>\n";
     const std::vector<issue::SpanReplacement> replacements = {
@@ -157,7 +157,7 @@ TEST(ReplaceSpans, ReplacesEachSpanAndNothingElse)
     EXPECT_EQ(issue::ReplaceSpans(text, {}), text);
 }
 
-TEST(ReadEntryPage, TakesTheLinesEachEndedByOneLf)
+TEST(PageEntriesTest, ReadEntryPageTakesTheLinesEachEndedByOneLf)
 {
     TempDir dir;
     WriteBytes(dir / "index.htm", "<ul>\r\n<a href=\"a.htm\">A\r\nB</a>\r\n\r\n</ul>");
