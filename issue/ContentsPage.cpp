@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
 #include "framework/SafeFile.h"
@@ -12,6 +13,9 @@
 
 namespace issue {
 
+namespace {
+
+// The ten head literals, 294 bytes.
 void WriteContentsHead(CArchive& ar)
 {
     static constexpr auto kHeading = "Оглавление</strong></font></p>"_w1251;
@@ -28,6 +32,7 @@ void WriteContentsHead(CArchive& ar)
     ar.WriteString("<ul>\n");
 }
 
+// "<li><a href=\"", the target, "\">", the text, "</a></li>\n": 25 bytes and the two strings.
 void WriteContentsEntry(CArchive& ar, const CString& strTarget, CString strText)
 {
     ar.WriteString("<li><a href=\"");
@@ -41,8 +46,6 @@ void WriteContentsClosing(CArchive& ar)
 {
     ar.WriteString("</ul>\n</html>\n");
 }
-
-namespace {
 
 bool IsHexDigit(char c)
 {

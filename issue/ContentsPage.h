@@ -9,18 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/CArchive.h"
 #include "framework/CString.h"
 #include "framework/Messages.h"
 
 namespace issue {
-
-// The ten head literals, 294 bytes.
-void WriteContentsHead(CArchive& ar);
-// "<li><a href=\"", the target, "\">", the text, "</a></li>\n": 25 bytes and the two strings.
-void WriteContentsEntry(CArchive& ar, const CString& strTarget, CString strText);
-// "</ul>\n</html>\n".
-void WriteContentsClosing(CArchive& ar);
 
 // The href of an article's entry: the name as the table holds it, except that a letter
 // written on disk as a letter and a combining mark (й as и and a breve) is written so, the

@@ -115,9 +115,11 @@ void CLeftView::OnDblclkFileList()
         return;
     }
     // The open failed: the correction and "Как HTML" must act on what the window shows, not
-    // on the clicked name. The article shown before stays shown, and with it the path and
-    // the flag; a load that failed after it began left nothing shown (the document is
-    // untitled), so there is nothing to act on until the next article opens.
+    // on the clicked name. An open that failed before the load began leaves the article shown
+    // before as the document, and with it the path and the flag. A load that failed after it
+    // began left the document untitled, though the text pane still shows the earlier
+    // article: with no document's file to act on, the flag is cleared until the next article
+    // opens.
     m_strPath = strPathBefore;
     const CDocument* pDoc = GetDocument();
     m_bFileSelected = bSelectedBefore && pDoc && !pDoc->GetPathName().IsEmpty();
@@ -153,18 +155,6 @@ void CLeftView::GenerateContents()
         MessageBox(AfxWindowText(result.failure), CString(), MB_ICONERROR);
     else if (!result.notice.IsEmpty())
         MessageBox(AfxWindowText(result.notice), CString(), MB_ICONWARNING);
-}
-
-void CLeftView::WriteContentsHead(CArchive& ar)
-{
-    issue::WriteContentsHead(ar);
-}
-
-void CLeftView::WriteContentsEntry(CArchive& ar, int nIndex, CString strText)
-{
-    issue::WriteContentsEntry(
-        ar, issue::ContentsHref(issue::FolderOf(m_strPath), m_strFiles[static_cast<std::size_t>(nIndex)]),
-        std::move(strText));
 }
 
 void CLeftView::CorrectTitle()

@@ -430,27 +430,24 @@ TEST(IssueCommands, ANameThatIsNoArticleRetitlesNothing)
     }
 }
 
+// A name or a title that no page can hold fails (the usage errors are CommandLine's).
 TEST(IssueCommands, BadArguments)
 {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        int status;
     };
     TempDir dir;
     const std::string folder = dir.path().string();
     const Case cases[] = {
-        {"contents without a folder", {"contents"}, 2},
-        {"title without a name", {"title", folder}, 2},
-        {"retitle without a title", {"retitle", folder, "a.htm"}, 2},
-        {"a name without a Windows-1251 form", {"title", folder, "日本.htm"}, 1},
-        {"a path for a name", {"title", folder, "sub/a.htm"}, 1},
-        {"a title that is not UTF-8", {"retitle", folder, "a.htm", "\xff"}, 1},
+        {"a name without a Windows-1251 form", {"title", folder, "日本.htm"}},
+        {"a path for a name", {"title", folder, "sub/a.htm"}},
+        {"a title that is not UTF-8", {"retitle", folder, "a.htm", "\xff"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ProgramRun run = RunCli(c.args);
-        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err, "");
         EXPECT_FALSE(fs::exists(dir / "index.htm"));
     }

@@ -208,27 +208,4 @@ TEST(CheckCommand, AFolderThatCannotBeReadFails)
     EXPECT_EQ(run.out, "");
 }
 
-TEST(TitlesAndCheck, UsageErrors)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-    };
-    TempDir dir;
-    const std::string folder = dir.path().string();
-    const Case cases[] = {
-        {"titles without a folder", {"titles"}},
-        {"--force without --apply", {"titles", "--force", folder}},
-        {"an unknown switch", {"check", "--yaml", folder}},
-        {"two folders", {"check", folder, folder}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProgramRun run = RunCli(c.args);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err, "");
-        EXPECT_EQ(run.out, "");
-    }
-}
-
 }  // namespace

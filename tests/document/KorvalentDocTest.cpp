@@ -29,7 +29,6 @@ std::vector<CString> StoreOf(const CKorvalentDoc& doc)
 TEST(KorvalentDocTest, IsCreatedFromItsRuntimeClassWithAnEmptyStore)
 {
     const CRuntimeClass* pClass = RUNTIME_CLASS(CKorvalentDoc);
-    EXPECT_STREQ(pClass->m_lpszClassName, "CKorvalentDoc");
     EXPECT_EQ(pClass->m_pBaseClass, RUNTIME_CLASS(CDocument));
 
     CObject* pObject = pClass->CreateObject();

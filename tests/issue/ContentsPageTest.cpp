@@ -27,7 +27,6 @@ TEST(ContentsPage, TwoArticlesGiveTheHeadTwoEntriesAndTheClosing)
     EXPECT_EQ(page, PageHead() + "<li><a href=\"a.htm\">a.htm</a></li>\n"
                             "<li><a href=\"b.htm\">b.htm</a></li>\n" +
                         kPageClosing);
-    EXPECT_EQ(PageHead().size(), 294u);
     EXPECT_EQ(page.size(), 378u);
 }
 

@@ -3,7 +3,9 @@
 # file list (dpkg-deb -I, -c), unpacks it into a scratch root (dpkg -x) and runs both
 # programs from there, and has lintian report no error or warning. With the journey test's
 # script and its window closer, the unpacked program also goes through the user's whole
-# journey (its guide found in the unpacked share/korvalent).
+# journey (its guide found in the unpacked share/korvalent). Where lintian is not installed or
+# the journey cannot run here, the other checks still run; if they pass, the test ends with 77
+# (skipped), so that what was not checked is not reported as passed.
 # Usage: deb-package.sh BUILD-DIR [JOURNEY-SCRIPT CLOSE-WINDOW SAMPLE-ISSUE ARTEFACT-DIR]
 set -u
 build=$1
@@ -31,6 +33,7 @@ if [ ! -f "$deb" ]; then
 fi
 echo "made $(basename "$deb")"
 status=0
+skipped=()
 
 fail() { echo "FAIL: $*"; status=1; }
 
@@ -83,15 +86,20 @@ if command -v lintian >/dev/null 2>&1; then
     cat "$work/lintian"
     [ $lintian_status -eq 0 ] || fail "lintian reports errors or warnings"
 else
-    echo "lintian is not installed: not run"
+    skipped+=("lintian is not installed")
 fi
 if [ -n "$journey" ]; then
     bash "$journey" "$work/unpacked/usr/bin/korvalent" "$work/unpacked/usr/bin/korvalent-cli" "$3" "$4" "$5"
     case $? in
     0) ;;
-    77) echo "the journey through the unpacked program was skipped" ;;
+    77) skipped+=("the journey through the unpacked program cannot run here") ;;
     *) fail "the unpacked program failed the window journey" ;;
     esac
 fi
-[ $status -eq 0 ] && echo "PASS: the Debian package"
-exit $status
+[ $status -eq 0 ] || exit $status
+if [ ${#skipped[@]} -gt 0 ]; then
+    printf 'SKIP: %s\n' "${skipped[@]}"
+    echo "every other check of the Debian package passed"
+    exit 77
+fi
+echo "PASS: the Debian package"

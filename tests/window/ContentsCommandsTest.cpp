@@ -476,7 +476,8 @@ TEST_F(ContentsCommandsTest, TheCorrectionClearsTheAutoFlagBeforeItStarts)
 }
 
 // The enabling rules seen where the user sees them: the frame's answer, the items of the
-// popup "Режим работы" as it opens, the toolbar buttons when the program is idle.
+// popups as they open, the toolbar buttons when the program is idle. The commands that need
+// neither a folder nor an article are enabled throughout.
 TEST_F(ContentsCommandsTest, TheCommandsAreEnabledByFolderAndArticle)
 {
     fs::create_directory(dir / "issue");
@@ -491,6 +492,10 @@ TEST_F(ContentsCommandsTest, TheCommandsAreEnabledByFolderAndArticle)
     ASSERT_EQ(autoItem.pPopup, correctItem.pPopup);
     ASSERT_NE(htmlItem.pAction, nullptr);
     ASSERT_EQ(htmlItem.pPopup, nullptr) << "Как HTML stands in the menu bar itself";
+    const MenuItem helpItem = FindMenuItem(ID_HELP_INDEX);
+    const MenuItem aboutItem = FindMenuItem(ID_APP_ABOUT);
+    ASSERT_NE(helpItem.pPopup, nullptr);
+    ASSERT_EQ(helpItem.pPopup, aboutItem.pPopup);
 
     struct Step {
         const char* name;
@@ -514,16 +519,23 @@ TEST_F(ContentsCommandsTest, TheCommandsAreEnabledByFolderAndArticle)
         EXPECT_EQ(Frame()->IsCommandEnabled(ID_MODE_AUTO), step.bAuto);
         EXPECT_EQ(Frame()->IsCommandEnabled(ID_MODE_CORRECT), step.bCorrect);
         EXPECT_EQ(Frame()->IsCommandEnabled(ID_VIEW_AS_HTML), step.bCorrect);
+        for (UINT nID : {ID_FILE_OPEN, ID_HELP_INDEX, ID_APP_ABOUT})
+            EXPECT_TRUE(Frame()->IsCommandEnabled(nID)) << nID;
 
         emit autoItem.pPopup->aboutToShow();
         EXPECT_EQ(autoItem.pAction->isEnabled(), step.bAuto);
         EXPECT_EQ(correctItem.pAction->isEnabled(), step.bCorrect);
         EXPECT_TRUE(htmlItem.pAction->isEnabled()) << "an item of the bar itself is never greyed";
+        emit helpItem.pPopup->aboutToShow();
+        EXPECT_TRUE(helpItem.pAction->isEnabled());
+        EXPECT_TRUE(aboutItem.pAction->isEnabled());
 
         app->OnIdle(0);
         EXPECT_EQ(Button(ID_MODE_AUTO)->isEnabled(), step.bAuto);
         EXPECT_EQ(Button(ID_MODE_CORRECT)->isEnabled(), step.bCorrect);
         EXPECT_EQ(Button(ID_VIEW_AS_HTML)->isEnabled(), step.bCorrect);
+        EXPECT_TRUE(Button(ID_FILE_OPEN)->isEnabled());
+        EXPECT_TRUE(Button(ID_APP_ABOUT)->isEnabled());
 
         // A disabled command does not run from the bar's item either.
         const std::size_t nOpened = opened.size();
