@@ -533,7 +533,52 @@ CString LinkTarget(const std::string& strLinkNative)
     return Shown(target);
 }
 
+// Why the file at native (lstat gave old, when bExists) is not written, before anything is.
+std::optional<AfxMessage> Refusal(const CString& strPath, const std::string& native, bool bExists,
+                                  const struct stat& old)
+{
+    if (!bExists)
+        return std::nullopt;
+    // A link is neither followed nor replaced: whoever may put one into the folder would
+    // otherwise choose which file is overwritten.
+    if (S_ISLNK(old.st_mode))
+        return AfxMessage(AfxMsg::LinkNotFollowed, {strPath, LinkTarget(native)});
+    if (!S_ISREG(old.st_mode))
+        return AfxMessage(
+            AfxMsg::CannotWrite, {strPath},
+            CFileException(CFileException::notRegularFile, S_ISDIR(old.st_mode) ? EISDIR : 0, strPath).Reason());
+    // A write-protected page stays protected (an immutable one, one on a read-only file
+    // system too): writing it is refused, as opening it would be. The superuser passes
+    // every access check, so for it a page that nobody may write counts as protected.
+    if (::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return AfxMessage(AfxMsg::CannotWrite, {strPath}, ReasonOf(errno));
+    if (::geteuid() == 0 && (old.st_mode & 0222) == 0)
+        return AfxMessage(AfxMsg::CannotWrite, {strPath}, ReasonOf(EACCES));
+    // A rewrite in place that did not finish left its copy: the user decides about it.
+    const std::string folder = RecoveryFolder();
+    if (!folder.empty()) {
+        const std::string copy = RecoveryCopyPath(folder, old);
+        struct stat st {};
+        if (::lstat(copy.c_str(), &st) == 0)
+            return AfxMessage(AfxMsg::RecoveryCopyLeft, {strPath, Shown(copy)});
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<AfxMessage> AfxWriteRefusal(const CString& strPath)
+{
+    if (strPath.IsEmpty() || strPath.Find('\0') >= 0)
+        return AfxMessage(AfxMsg::CannotWrite, {strPath}, AfxReason::Own(AfxMsg::ReasonInvalidFileName));
+    const std::string native = AfxNativePath(strPath);
+    struct stat old {};
+    const bool bExists = ::lstat(native.c_str(), &old) == 0;
+    if (!bExists && errno != ENOENT)
+        return AfxMessage(AfxMsg::CannotWrite, {strPath}, ReasonOf(errno));
+    return Refusal(strPath, native, bExists, old);
+}
 
 BOOL AfxWriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, AfxMessage& rFailure)
 {
@@ -546,31 +591,8 @@ BOOL AfxWriteFileSafely(const CString& strPath, const std::function<void(CArchiv
     const bool bExists = ::lstat(native.c_str(), &old) == 0;
     if (!bExists && errno != ENOENT)
         return Fail(rFailure, strPath, ReasonOf(errno));
-    // A link is neither followed nor replaced: whoever may put one into the folder would
-    // otherwise choose which file is overwritten.
-    if (bExists && S_ISLNK(old.st_mode))
-        return Fail(rFailure, AfxMessage(AfxMsg::LinkNotFollowed, {strPath, LinkTarget(native)}));
-    if (bExists && !S_ISREG(old.st_mode))
-        return Fail(rFailure, strPath,
-                    CFileException(CFileException::notRegularFile, S_ISDIR(old.st_mode) ? EISDIR : 0, strPath).Reason());
-    if (bExists) {
-        // A write-protected page stays protected (an immutable one, one on a read-only file
-        // system too): writing it is refused, as opening it would be. The superuser passes
-        // every access check, so for it a page that nobody may write counts as protected.
-        if (::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0 &&
-            (errno == EACCES || errno == EPERM || errno == EROFS))
-            return Fail(rFailure, strPath, ReasonOf(errno));
-        if (::geteuid() == 0 && (old.st_mode & 0222) == 0)
-            return Fail(rFailure, strPath, ReasonOf(EACCES));
-        // A rewrite in place that did not finish left its copy: the user decides about it.
-        const std::string folder = RecoveryFolder();
-        if (!folder.empty()) {
-            const std::string copy = RecoveryCopyPath(folder, old);
-            struct stat st {};
-            if (::lstat(copy.c_str(), &st) == 0)
-                return Fail(rFailure, AfxMessage(AfxMsg::RecoveryCopyLeft, {strPath, Shown(copy)}));
-        }
-    }
+    if (std::optional<AfxMessage> refusal = Refusal(strPath, native, bExists, old))
+        return Fail(rFailure, std::move(*refusal));
 
     const int slash = strPath.ReverseFind('/');
     const CString strDirPrefix = strPath.Left(slash + 1);

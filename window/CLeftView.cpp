@@ -159,19 +159,27 @@ void CLeftView::GenerateContents()
 
 void CLeftView::CorrectTitle()
 {
-    const CString strName = issue::LastComponent(m_strPath);
-    const CString strKey = issue::BeginTitleCorrection(m_strPath);
-    const issue::LinkTextLookup found = issue::FindLinkText(m_strPath, strKey);
-    // With no entry to correct, the dialog would take a title and write nothing: say so.
-    if (const std::optional<AfxMessage> nothing = issue::NothingToCorrect(strName, m_strPath, found)) {
+    const issue::TitleCorrection correction = issue::BeginTitleCorrection(m_strPath);
+    const issue::LinkTextLookup found = issue::FindLinkText(correction);
+    // With no entry to correct, the dialog would take a title and write nothing: say so, and
+    // name the article that the window still shows where there is one to open again.
+    const CDocument* pDoc = GetDocument();
+    const CString strShown = pDoc ? issue::LastComponent(pDoc->GetPathName()) : CString();
+    std::optional<AfxMessage> nothing = issue::NothingToCorrect(correction, found, strShown);
+    // A page the writer would refuse is refused before a title is typed.
+    if (!nothing)
+        nothing = issue::WriteRefusal(correction);
+    if (nothing) {
         MessageBox(AfxWindowText(*nothing), CString(), MB_ICONWARNING);
         return;
     }
     m_dlgTitle.m_strTitle = found.strText;
     if (m_dlgTitle.DoModal() != IDOK)
         return;
-    const issue::RetitleResult result = issue::RetitlePage(m_strPath, strKey, m_dlgTitle.m_strTitle);
-    if (result.status == issue::RetitleStatus::ReadFailed || result.status == issue::RetitleStatus::WriteFailed)
+    const issue::RetitleResult result = issue::RetitlePage(correction, m_dlgTitle.m_strTitle);
+    // A page gone while the dialog ran (NothingRead with its reason) would lose the title
+    // without a word.
+    if (!result.failure.IsEmpty())
         MessageBox(AfxWindowText(result.failure), CString(), MB_ICONERROR);
 }
 

@@ -53,12 +53,12 @@ TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
                      std::string("\">Спорт € и &#26085;&#26412; <b></a>"_w1251.view()));
     EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
 
-    // The link text ends at the title's own "<".
+    // The link text runs to the "</a>", markup and all.
     const ProgramRun after = RunCli({"title", folder, "Новости.htm"});
     EXPECT_EQ(after.status, 0) << after.err;
-    EXPECT_EQ(after.out, "Спорт € и &#26085;&#26412; \n");
+    EXPECT_EQ(after.out, "Спорт € и &#26085;&#26412; <b>\n");
     const ProgramRun raw = RunCli({"title", "--raw", folder, "Новости.htm"});
-    EXPECT_EQ(raw.out, std::string("Спорт € и &#26085;&#26412; "_w1251.view()));
+    EXPECT_EQ(raw.out, std::string("Спорт € и &#26085;&#26412; <b>"_w1251.view()));
 }
 
 // The repro of a page made by contents and then edited by hand: a name finds the entry of its
@@ -182,8 +182,8 @@ TEST(IssueCommands, RetitleWithoutAnEntryWritesNothingAndFails)
     };
     const Case cases[] = {
         {"an article without an entry", "a.htm",
-         "korvalent-cli: \"" + pagePath + "\" has no entry for \"a.htm\": make the contents page first "
-                                          "(korvalent-cli contents).\n"},
+         "korvalent-cli: \"" + pagePath + "\" has no entry for \"a.htm\": make the contents page again "
+                                          "(korvalent-cli contents), which keeps the corrected titles.\n"},
         {"the page's own name", "index.htm",
          "korvalent-cli: \"index.htm\" is the contents page itself, not an article: open an article from the list "
          "with a double-click, then correct its title.\n"},
@@ -220,7 +220,8 @@ TEST(IssueCommands, TitleWithoutAnEntryPrintsNothingAndFails)
         std::string err;
     };
     const std::string noEntry = "korvalent-cli: \"" + pagePath +
-                                "\" has no entry for \"a.htm\": make the contents page first (korvalent-cli contents).\n";
+                                "\" has no entry for \"a.htm\": make the contents page again (korvalent-cli contents), "
+                                "which keeps the corrected titles.\n";
     const Case cases[] = {
         {"an article without an entry", {"title", folder, "a.htm"}, noEntry},
         {"the same, raw", {"title", "--raw", folder, "a.htm"}, noEntry},
@@ -404,8 +405,8 @@ TEST(IssueCommands, MissingPageFailsAndIsNotCreated)
         SCOPED_TRACE(c.name);
         const ProgramRun run = RunCli(c.args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "korvalent-cli: Cannot read \"" + (dir / "index.htm").string() +
-                               "\": No such file or directory.\n");
+        EXPECT_EQ(run.err, "korvalent-cli: There is no contents page \"" + (dir / "index.htm").string() +
+                               "\" yet: make it first (korvalent-cli contents).\n");
         EXPECT_FALSE(fs::exists(dir / "index.htm"));
     }
 }

@@ -127,14 +127,17 @@ TEST(CheckCommand, ReportsWhatIsLeftToFixUntilNothingIs)
     EXPECT_EQ(done.err, "");
 }
 
-// Names that the page writes in their safe form (percent-encoded in the href, "<" and ">" as
-// entities in the link text) are found by their entries all the same.
+// Names that the page writes in their safe form (percent-encoded in the href, "<", ">" and "&"
+// as entities in the link text) are found by their entries all the same, and their links
+// reach their files.
 TEST(CheckCommand, NamesInTheirSafeFormAreFound)
 {
     TempDir dir;
     const std::string folder = dir.path().string();
     // In the scan order.
-    const std::vector<std::string> names = {"100%25.htm", "a<b>.htm", "Issue #5.htm", "say \"hi\".htm", "why?.htm"};
+    const std::vector<std::string> names = {" lead.htm",    "100%25.htm",   "a<b>.htm",        "a\\b.htm",
+                                            "colon:.htm",   "Issue #5.htm", "R&amp;D.htm",     "say \"hi\".htm",
+                                            "why?.htm"};
     for (const std::string& name : names)
         WriteArticle(dir / name, "<title>T</title>");
     ASSERT_EQ(RunCli({"contents", folder}).status, 0);
@@ -167,13 +170,15 @@ TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
                                     "<li><a href=\"dup.htm\">Два</a></li>\n"
                                     "<li><a href=\"fresh.htm\">fresh.htm</a></li>\n"
                                     "<li><a href=\"stale.htm\">Старая</a></li>\n"
+                                    "<!-- <li><a href=\"old.htm\">Старая</a></li> -->\n"
+                                    "<li><A HREF=\"./Gone.htm#p2\">Ушла</A></li>\n"
                                     "</ul>\n");
     fs::last_write_time(dir / "stale.htm", fs::last_write_time(dir / "index.htm") + std::chrono::seconds(5));
 
     const ProgramRun text = RunCli({"check", folder});
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.err, "");
-    EXPECT_EQ(text.out, "Links whose article is missing from the folder:\n  gone.htm\n"
+    EXPECT_EQ(text.out, "Links whose article is missing from the folder:\n  gone.htm\n  ./Gone.htm#p2\n"
                         "Articles without a link:\n  new.htm\n"
                         "Articles with more than one entry:\n  dup.htm (2 entries)\n"
                         "Entries whose link text is still the file name:\n  fresh.htm\n"
@@ -185,7 +190,7 @@ TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
     EXPECT_EQ(document["folder"], folder);
     EXPECT_EQ(document["page"], (dir / "index.htm").string());
     EXPECT_EQ(document["page_exists"], true);
-    EXPECT_EQ(document["links_to_missing_articles"], nlohmann::json({"gone.htm"}));
+    EXPECT_EQ(document["links_to_missing_articles"], nlohmann::json({"gone.htm", "./Gone.htm#p2"}));
     EXPECT_EQ(document["articles_without_link"], nlohmann::json({"new.htm"}));
     EXPECT_EQ(document["articles_with_several_entries"],
               nlohmann::json::parse(R"([{"name": "dup.htm", "entries": 2}])"));
