@@ -23,7 +23,7 @@ void WriteArticle(const fs::path& path, const char* utf8)
     WriteBytes(path, codepage::FromUtf8(utf8)->view());
 }
 
-class TitlesCommand : public ::testing::Test {
+class TitlesCheckCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -37,7 +37,7 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(TitlesCommand, PrintsNameTabTitleInScanOrder)
+TEST_F(TitlesCheckCommandsTest, PrintsNameTabTitleInScanOrder)
 {
     const ProgramRun run = RunCli({"titles", Folder()});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -48,7 +48,7 @@ TEST_F(TitlesCommand, PrintsNameTabTitleInScanOrder)
                        "Ёж.htm\tA<B\n");
 }
 
-TEST_F(TitlesCommand, AnArticleThatCannotBeReadIsReportedAndTheOthersGoOn)
+TEST_F(TitlesCheckCommandsTest, AnArticleThatCannotBeReadIsReportedAndTheOthersGoOn)
 {
     fs::create_directory(m_dir / "broken.htm");
     const ProgramRun run = RunCli({"titles", Folder()});
@@ -60,7 +60,7 @@ TEST_F(TitlesCommand, AnArticleThatCannotBeReadIsReportedAndTheOthersGoOn)
                        "Ёж.htm\tA<B\n");
 }
 
-TEST_F(TitlesCommand, ApplyWritesTheTitlesOfUncorrectedEntries)
+TEST_F(TitlesCheckCommandsTest, ApplyWritesTheTitlesOfUncorrectedEntries)
 {
     ASSERT_EQ(RunCli({"contents", Folder()}).status, 0);
     const ProgramRun retitle = RunCli({"retitle", Folder(), "b.htm", "Моё"});
@@ -93,7 +93,7 @@ TEST_F(TitlesCommand, ApplyWritesTheTitlesOfUncorrectedEntries)
     EXPECT_EQ(RunCli({"title", Folder(), "b.htm"}).out, "Только заголовок\n");
 }
 
-TEST_F(TitlesCommand, ApplyWithoutAPageFails)
+TEST_F(TitlesCheckCommandsTest, ApplyWithoutAPageFails)
 {
     const ProgramRun run = RunCli({"titles", "--apply", Folder()});
     EXPECT_EQ(run.status, 1);
@@ -103,7 +103,7 @@ TEST_F(TitlesCommand, ApplyWithoutAPageFails)
 }
 
 // From a fresh folder to one with nothing to fix: the sample issue's way.
-TEST(CheckCommand, ReportsWhatIsLeftToFixUntilNothingIs)
+TEST_F(TitlesCheckCommandsTest, ReportsWhatIsLeftToFixUntilNothingIs)
 {
     TempDir dir;
     const std::string folder = dir.path().string();
@@ -130,7 +130,7 @@ TEST(CheckCommand, ReportsWhatIsLeftToFixUntilNothingIs)
 // Names that the page writes in their safe form (percent-encoded in the href, "<", ">" and "&"
 // as entities in the link text) are found by their entries all the same, and their links
 // reach their files.
-TEST(CheckCommand, NamesInTheirSafeFormAreFound)
+TEST_F(TitlesCheckCommandsTest, NamesInTheirSafeFormAreFound)
 {
     TempDir dir;
     const std::string folder = dir.path().string();
@@ -157,7 +157,7 @@ TEST(CheckCommand, NamesInTheirSafeFormAreFound)
     EXPECT_EQ(after.out, "");
 }
 
-TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
+TEST_F(TitlesCheckCommandsTest, EveryKindOfFindingAsTextAndAsJson)
 {
     TempDir dir;
     const std::string folder = dir.path().string();
@@ -199,7 +199,7 @@ TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
     EXPECT_EQ(document["sound"], false);
 }
 
-TEST(CheckCommand, AFolderThatCannotBeReadFails)
+TEST_F(TitlesCheckCommandsTest, AFolderThatCannotBeReadFails)
 {
     TempDir dir;
     const ProgramRun run = RunCli({"check", (dir / "missing").string()});

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ContentsPage, TwoArticlesGiveTheHeadTwoEntriesAndTheClosing)
+TEST(ContentsPageTest, TwoArticlesGiveTheHeadTwoEntriesAndTheClosing)
 {
     TempDir dir;
     const std::vector<CString> names = {"a.htm", "b.htm"};
@@ -30,7 +30,7 @@ TEST(ContentsPage, TwoArticlesGiveTheHeadTwoEntriesAndTheClosing)
     EXPECT_EQ(page.size(), 378u);
 }
 
-TEST(ContentsPage, WhichNamesAreListedAndHowTheyAreWritten)
+TEST(ContentsPageTest, WhichNamesAreListedAndHowTheyAreWritten)
 {
     const std::string kCyrillic = std::string("Новости спорта.htm"_w1251.view());
     struct Case {
@@ -62,7 +62,7 @@ TEST(ContentsPage, WhichNamesAreListedAndHowTheyAreWritten)
     }
 }
 
-TEST(ContentsPage, LongerOldPageIsReplacedWhole)
+TEST(ContentsPageTest, LongerOldPageIsReplacedWhole)
 {
     TempDir dir;
     WriteBytes(dir / "index.htm", std::string(10000, 'z'));
@@ -74,7 +74,7 @@ TEST(ContentsPage, LongerOldPageIsReplacedWhole)
     EXPECT_EQ(ReadBytes(dir / "index.htm"), PageHead() + PageEntry("a.htm") + kPageClosing);
 }
 
-TEST(GenerateContents, SwitchesTheWorkingPathToThePageAndWritesIt)
+TEST(ContentsPageTest, SwitchesTheWorkingPathToThePageAndWritesIt)
 {
     struct Case {
         const char* name;
@@ -98,7 +98,7 @@ TEST(GenerateContents, SwitchesTheWorkingPathToThePageAndWritesIt)
     }
 }
 
-TEST(GenerateContents, EmptyTableWritesNothingAndKeepsThePath)
+TEST(ContentsPageTest, EmptyTableWritesNothingAndKeepsThePath)
 {
     TempDir dir;
     WriteBytes(dir / "index.htm", "the old page\n");
@@ -111,7 +111,7 @@ TEST(GenerateContents, EmptyTableWritesNothingAndKeepsThePath)
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"index.htm"});
 }
 
-TEST(GenerateContents, PageThatCannotBeWrittenIsReportedAndThePathSwitchedAllTheSame)
+TEST(ContentsPageTest, PageThatCannotBeWrittenIsReportedAndThePathSwitchedAllTheSame)
 {
     TempDir dir;
     fs::create_directory(dir / "index.htm");
@@ -138,7 +138,7 @@ std::string W(std::string_view utf8)
     return std::string(codepage::FromUtf8(utf8)->view());
 }
 
-TEST(GenerateContents, MadeAgainThePageKeepsTheCorrectedLinkTexts)
+TEST(ContentsPageTest, MadeAgainThePageKeepsTheCorrectedLinkTexts)
 {
     const std::string kSport = W("Новости спорта");
     struct Case {
@@ -219,7 +219,7 @@ TEST(GenerateContents, MadeAgainThePageKeepsTheCorrectedLinkTexts)
     }
 }
 
-TEST(GenerateContents, FreshWritesTheFileNamesOverCorrectedTitles)
+TEST(ContentsPageTest, FreshWritesTheFileNamesOverCorrectedTitles)
 {
     TempDir dir;
     WriteBytes(dir / "index.htm", PageHead() + Linked("a.htm", "Alpha") + kPageClosing);
@@ -231,7 +231,7 @@ TEST(GenerateContents, FreshWritesTheFileNamesOverCorrectedTitles)
     EXPECT_EQ(ReadBytes(dir / "index.htm"), PageHead() + PageEntry("a.htm") + kPageClosing);
 }
 
-TEST(GenerateContents, AnOldPageThatCannotBeReadIsNamedAndThePageIsWrittenFromTheNames)
+TEST(ContentsPageTest, AnOldPageThatCannotBeReadIsNamedAndThePageIsWrittenFromTheNames)
 {
     TempDir dir;
     WriteBytes(dir / "index.htm", PageHead() + Linked("a.htm", "Alpha") + kPageClosing);
@@ -252,7 +252,7 @@ TEST(GenerateContents, AnOldPageThatCannotBeReadIsNamedAndThePageIsWrittenFromTh
     EXPECT_EQ(ReadBytes(dir / "index.htm"), PageHead() + PageEntry("a.htm") + kPageClosing);
 }
 
-TEST(ReadOldEntries, APageThatIsAFolderGivesNoTextsAndTheReason)
+TEST(ContentsPageTest, APageThatIsAFolderGivesNoTextsAndTheReason)
 {
     TempDir dir;
     fs::create_directory(dir / "index.htm");
@@ -272,7 +272,7 @@ TEST(ReadOldEntries, APageThatIsAFolderGivesNoTextsAndTheReason)
 
 namespace {
 
-TEST(ContentsHref, ANameWrittenDecomposedOnDiskGetsItsMarksAsReferences)
+TEST(ContentsPageTest, ANameWrittenDecomposedOnDiskGetsItsMarksAsReferences)
 {
     struct Row {
         const char* name;
@@ -307,7 +307,7 @@ namespace {
 
 // Names that Linux allows and that would break the page or its link get the standard safe
 // form for exactly those bytes; every other name keeps its bytes.
-TEST(ContentsHref, BytesThatWouldBreakTheLinkArePercentEncoded)
+TEST(ContentsPageTest, BytesThatWouldBreakTheLinkArePercentEncoded)
 {
     struct Row {
         const char* name;
@@ -346,7 +346,7 @@ TEST(ContentsHref, BytesThatWouldBreakTheLinkArePercentEncoded)
 
 // The hrefs an entry of the name may have: the one written now first, then those of pages
 // written before, each once.
-TEST(EntryHrefs, TheSafeFormThenTheFormsOfEarlierPages)
+TEST(ContentsPageTest, TheSafeFormThenTheFormsOfEarlierPages)
 {
     struct Row {
         const char* name;
@@ -375,7 +375,7 @@ TEST(EntryHrefs, TheSafeFormThenTheFormsOfEarlierPages)
 }
 
 // The correction finds the entry of an encoded name by the href the page writer wrote.
-TEST(ContentsHref, TheCorrectionFindsTheEntryOfANameThatIsEncoded)
+TEST(ContentsPageTest, TheCorrectionFindsTheEntryOfANameThatIsEncoded)
 {
     TempDir dir;
     const std::vector<std::string> names = {"<b>x.htm", "Issue #5.htm", "a\"b.htm", "a%41.htm", "a?.htm",

@@ -9,7 +9,27 @@
 
 namespace {
 
-TEST(PageFormOfTitle, Windows1251WithReferencesAndEntities)
+class PageTitlesTest : public ::testing::Test {
+protected:
+    // A page as the contents command writes it, then changed by hand as the case needs.
+    std::string Page(const std::vector<CString>& names)
+    {
+        AfxMessage failure;
+        EXPECT_TRUE(issue::WriteContentsPage(m_dir.Program("index.htm"), names, failure))
+            << AfxFormatMessage(failure, AfxLanguage::English).str();
+        return ReadBytes(m_dir / "index.htm");
+    }
+    static void Replace(std::string& page, const std::string& from, const std::string& to)
+    {
+        const std::size_t at = page.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        page.replace(at, from.size(), to);
+    }
+
+    TempDir m_dir;
+};
+
+TEST_F(PageTitlesTest, Windows1251WithReferencesAndEntities)
 {
     struct Case {
         const char* name;
@@ -30,27 +50,7 @@ TEST(PageFormOfTitle, Windows1251WithReferencesAndEntities)
     }
 }
 
-class ApplyTitlesTest : public ::testing::Test {
-protected:
-    // A page as the contents command writes it, then changed by hand as the case needs.
-    std::string Page(const std::vector<CString>& names)
-    {
-        AfxMessage failure;
-        EXPECT_TRUE(issue::WriteContentsPage(m_dir.Program("index.htm"), names, failure))
-            << AfxFormatMessage(failure, AfxLanguage::English).str();
-        return ReadBytes(m_dir / "index.htm");
-    }
-    static void Replace(std::string& page, const std::string& from, const std::string& to)
-    {
-        const std::size_t at = page.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        page.replace(at, from.size(), to);
-    }
-
-    TempDir m_dir;
-};
-
-TEST_F(ApplyTitlesTest, GivesUncorrectedEntriesTheirTitleAndLeavesCorrectedOnes)
+TEST_F(PageTitlesTest, GivesUncorrectedEntriesTheirTitleAndLeavesCorrectedOnes)
 {
     const CString kSport = "Новости спорта"_w1251;
     const CString kMine = "Мой заголовок"_w1251;
@@ -113,7 +113,7 @@ TEST_F(ApplyTitlesTest, GivesUncorrectedEntriesTheirTitleAndLeavesCorrectedOnes)
     EXPECT_EQ(ReadBytes(m_dir / "index.htm"), applied);
 }
 
-TEST_F(ApplyTitlesTest, APageWithCrLfIsRewrittenWithLfOnlyWhenSomethingChanges)
+TEST_F(PageTitlesTest, APageWithCrLfIsRewrittenWithLfOnlyWhenSomethingChanges)
 {
     const std::string crlf = "<ul>\r\n<li><a href=\"a.htm\">a.htm</a></li>\r\n</ul>\r\n";
     WriteBytes(m_dir / "index.htm", crlf);
@@ -130,7 +130,7 @@ TEST_F(ApplyTitlesTest, APageWithCrLfIsRewrittenWithLfOnlyWhenSomethingChanges)
 
 // An entry is found by the href the page writer wrote (a letter written decomposed on disk
 // has its mark as a reference there), and its link text is still the name, composed.
-TEST_F(ApplyTitlesTest, FindsTheEntryByItsHref)
+TEST_F(PageTitlesTest, FindsTheEntryByItsHref)
 {
     const CString kName = "й.htm"_w1251;
     const CString kHref = "и&#774;.htm"_w1251;
@@ -145,7 +145,7 @@ TEST_F(ApplyTitlesTest, FindsTheEntryByItsHref)
 
 // Untitled is the name as the page writer writes it, as it wrote it before "&" became &amp;,
 // and as it is: each gets the title; a title typed by hand does not.
-TEST_F(ApplyTitlesTest, AnEntryIsUntitledWhileItsTextIsTheNameInAnyOfItsForms)
+TEST_F(PageTitlesTest, AnEntryIsUntitledWhileItsTextIsTheNameInAnyOfItsForms)
 {
     WriteBytes(m_dir / "index.htm", "<ul>\n"
                                     "<li><a href=\"R%26D%3C.htm\">R&amp;D&lt;.htm</a></li>\n"
@@ -165,7 +165,7 @@ TEST_F(ApplyTitlesTest, AnEntryIsUntitledWhileItsTextIsTheNameInAnyOfItsForms)
                                               "</ul>\n");
 }
 
-TEST_F(ApplyTitlesTest, AMissingPageIsAFailureAndIsNotCreated)
+TEST_F(PageTitlesTest, AMissingPageIsAFailureAndIsNotCreated)
 {
     const std::vector<issue::ArticleTitleEntry> titles = {{"a.htm", "A"}};
     const issue::ApplyTitlesResult result = issue::ApplyTitles(m_dir.Program("index.htm"), titles, false, true);

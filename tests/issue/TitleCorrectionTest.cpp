@@ -40,7 +40,7 @@ issue::RetitleResult Retitle(const TempDir& dir, const char* article, const CStr
     return issue::RetitlePage(correction, strTitle);
 }
 
-TEST(BeginTitleCorrection, TakesTheNameAndSwitchesToThePage)
+TEST(TitleCorrectionTest, TakesTheNameAndSwitchesToThePage)
 {
     struct Case {
         const char* name;
@@ -62,7 +62,7 @@ TEST(BeginTitleCorrection, TakesTheNameAndSwitchesToThePage)
     }
 }
 
-TEST(TitleCorrection, WorkedExample)
+TEST(TitleCorrectionTest, WorkedExample)
 {
     TempDir dir;
     ASSERT_EQ(GeneratedPage(dir), PageHead() + kEntryA + kEntryB + kPageClosing);
@@ -92,7 +92,7 @@ TEST(TitleCorrection, WorkedExample)
 // An entry is an anchor whose href is the article's own (the entry rule): a name finds its
 // own entry and no entry of a longer name that begins with it, nor its name in quotes
 // anywhere else, also on a page edited by hand.
-TEST(TitleCorrection, ANameFindsOnlyItsOwnEntries)
+TEST(TitleCorrectionTest, ANameFindsOnlyItsOwnEntries)
 {
     const std::string page = "<li><a href=\"a.htm.bak\">" + W("Старая версия") + "</a></li>\n"
                              "<li><a href=\"news.htm\">news.htm</a></li>\n"
@@ -166,7 +166,7 @@ TEST(TitleCorrection, ANameFindsOnlyItsOwnEntries)
     }
 }
 
-TEST(TitleCorrection, FirstPassTakesTheLastEntry)
+TEST(TitleCorrectionTest, FirstPassTakesTheLastEntry)
 {
     TempDir dir;
     WriteBytes(dir / "index.htm", "<a href=\"b.htm\">first</a>\nplain line\n<a href=\"b.htm\">last</a>\n<p>\n");
@@ -177,7 +177,7 @@ TEST(TitleCorrection, FirstPassTakesTheLastEntry)
     EXPECT_EQ(found.strText, "last");
 }
 
-TEST(TitleCorrection, FirstPassOnAMissingPageReadsNothing)
+TEST(TitleCorrectionTest, FirstPassOnAMissingPageReadsNothing)
 {
     TempDir dir;
     CString strPath = dir.Program("b.htm");
@@ -186,7 +186,7 @@ TEST(TitleCorrection, FirstPassOnAMissingPageReadsNothing)
     EXPECT_EQ(AfxFormatReason(found.reason, AfxLanguage::English), "No such file or directory");
 }
 
-TEST(TitleCorrection, SecondPassAndRewrite)
+TEST(TitleCorrectionTest, SecondPassAndRewrite)
 {
     struct Case {
         const char* name;
@@ -236,7 +236,7 @@ TEST(TitleCorrection, SecondPassAndRewrite)
     }
 }
 
-TEST(TitleCorrection, MegabyteLine)
+TEST(TitleCorrectionTest, MegabyteLine)
 {
     TempDir dir;
     const std::string filler(1 << 20, 'f');
@@ -248,7 +248,7 @@ TEST(TitleCorrection, MegabyteLine)
     EXPECT_EQ(ReadBytes(dir / "index.htm"), filler + "<a href=\"b.htm\">new</a>" + filler + "\n" + kEntryA);
 }
 
-TEST(TitleCorrection, PageThatVanishedBeforeTheSecondPassIsNotCreated)
+TEST(TitleCorrectionTest, PageThatVanishedBeforeTheSecondPassIsNotCreated)
 {
     TempDir dir;
     GeneratedPage(dir);
@@ -267,7 +267,7 @@ TEST(TitleCorrection, PageThatVanishedBeforeTheSecondPassIsNotCreated)
     EXPECT_FALSE(fs::exists(dir / "index.htm"));
 }
 
-TEST(TitleCorrection, EmptyPageIsNotRewritten)
+TEST(TitleCorrectionTest, EmptyPageIsNotRewritten)
 {
     TempDir dir;
     WriteBytes(dir / "index.htm", "");
@@ -279,7 +279,7 @@ TEST(TitleCorrection, EmptyPageIsNotRewritten)
     EXPECT_EQ(ReadBytes(dir / "index.htm"), "");
 }
 
-TEST(TitleCorrection, PageThatCannotBeWrittenGetsTheWritersMessage)
+TEST(TitleCorrectionTest, PageThatCannotBeWrittenGetsTheWritersMessage)
 {
     TempDir dir;
     const std::string page = GeneratedPage(dir);
@@ -298,7 +298,7 @@ TEST(TitleCorrection, PageThatCannotBeWrittenGetsTheWritersMessage)
 }
 
 // A page that the writer refuses is refused before the dialog: the reason is the writer's.
-TEST(TitleCorrection, WriteRefusalGivesTheWritersReasonBeforeAnythingIsTyped)
+TEST(TitleCorrectionTest, WriteRefusalGivesTheWritersReasonBeforeAnythingIsTyped)
 {
     TempDir dir;
     const std::string page = GeneratedPage(dir);
@@ -317,7 +317,7 @@ TEST(TitleCorrection, WriteRefusalGivesTheWritersReasonBeforeAnythingIsTyped)
     EXPECT_EQ(ReadBytes(dir / "real.htm"), page);
 }
 
-TEST(TitleCorrection, NothingToCorrectNamesTheRealCause)
+TEST(TitleCorrectionTest, NothingToCorrectNamesTheRealCause)
 {
     struct Row {
         const char* name;
@@ -443,7 +443,7 @@ struct LineRule {
 // quotes (a file named `x"a.htm".htm` beside a.htm), the line rule took that line for the other
 // entry too, and the two differ: such pages are left out here (the table of differences below
 // shows one).
-TEST(TitleCorrection, OnPagesTheProgramWritesTheEntryRuleGivesTheLineRulesBytes)
+TEST(TitleCorrectionTest, OnPagesTheProgramWritesTheEntryRuleGivesTheLineRulesBytes)
 {
     std::mt19937 random(20261223);
     const std::vector<std::string> pieces = {"a", "b", "Z", "1", " ", ".", "-", "_", "&", ">", "\"", "'", "#",
@@ -511,7 +511,7 @@ TEST(TitleCorrection, OnPagesTheProgramWritesTheEntryRuleGivesTheLineRulesBytes)
 
 // Where the two rules differ, each with the page after the line rule and after the entry
 // rule: the entry rule mends what the line rule got wrong.
-TEST(TitleCorrection, WhereTheEntryRuleAndTheLineRuleDiffer)
+TEST(TitleCorrectionTest, WhereTheEntryRuleAndTheLineRuleDiffer)
 {
     struct Row {
         const char* name;
