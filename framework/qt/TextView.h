@@ -98,16 +98,6 @@ public:
     // coordinates), so that a menu opened from the keyboard can stand at the caret.
     [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
-    // The view never wraps lines.
-    enum LineWrapMode { NoWrap };
-    [[nodiscard]] LineWrapMode lineWrapMode() const { return NoWrap; }
-    // Always true: the view shows, it does not edit.
-    [[nodiscard]] bool isReadOnly() const { return true; }
-    [[nodiscard]] Qt::TextInteractionFlags textInteractionFlags() const
-    {
-        return Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
-    }
-
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
