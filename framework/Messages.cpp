@@ -134,6 +134,7 @@ constexpr Row kRows[] = {
     {AfxMsg::NoArticles,
      {kW1251<"В папке «%1» нет файлов .htm: ничего не записано.">.view(), {}},
      {"no .htm files in \"%1\": nothing written", {}}},
+    {AfxMsg::MoreNames, {kW1251<" и ещё %n">.view(), {}}, {" and %n more", {}}},
     {AfxMsg::NameToolBarMoreButtons, {kW1251<"Другие кнопки панели">.view(), {}}, {"More buttons of the bar", {}}},
 };
 
@@ -230,7 +231,6 @@ std::string NameList(const AfxMessage& message, AfxLanguage language)
     const bool bRussian = language == AfxLanguage::Russian;
     static constexpr auto kOpen = "«"_w1251;
     static constexpr auto kClose = "»"_w1251;
-    static constexpr auto kMore = " и ещё "_w1251;
     std::string list;
     for (const CString& name : message.names) {
         if (!list.empty())
@@ -240,13 +240,10 @@ std::string NameList(const AfxMessage& message, AfxLanguage language)
         list += bRussian ? kClose.view() : "\"";
     }
     const auto nGiven = static_cast<long long>(message.names.size());
-    if (message.nCount > nGiven) {
-        if (nGiven > 0)
-            list += bRussian ? kMore.view() : " and ";
-        list += std::to_string(message.nCount - nGiven);
-        if (!bRussian && nGiven > 0)
-            list += " more";
-    }
+    if (nGiven == 0 && message.nCount > 0)
+        list += std::to_string(message.nCount);
+    else if (message.nCount > nGiven)
+        list += AfxFormatMessage(AfxMessage(AfxMsg::MoreNames, {}, {}, message.nCount - nGiven), language).view();
     return list;
 }
 

@@ -71,6 +71,9 @@ enum class AfxMsg {
     // korvalent-cli contents: %1 the folder holds no article.
     NoArticles,
 
+    // The end of a list of names (%l) that shows fewer names than it counts: %n the others.
+    MoreNames,
+
     // Names of the window's parts for a screen reader, where nothing else names them.
     NameToolBarMoreButtons,  // the button that shows the toolbar's buttons that do not fit
 };
