@@ -89,6 +89,11 @@ protected:
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
             return m_pFrame->HandleAcceleratorKey(pWatched, pEvent);
+        // The mouse ends F10's walk along the menu bar: what it then highlights in the bar is
+        // not the keys'.
+        case QEvent::MouseMove:
+            m_pFrame->m_bMenuBarWalk = false;
+            return false;
         case QEvent::MouseButtonPress:
             m_pFrame->m_bMenuBarWalk = false;
             if (auto* pWidget = qobject_cast<QWidget*>(pWatched))

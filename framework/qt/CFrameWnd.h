@@ -117,6 +117,6 @@ private:
     CView* m_pActiveView = nullptr;
     CCreateContext* m_pCreateContext = nullptr;
     std::vector<CControlBar*> m_controlBars;
-    bool m_bMenuBarWalk = false;  // F10 opened a menu, and no click or other key came since
+    bool m_bMenuBarWalk = false;  // F10 opened a menu, and no mouse, Esc or other key came since
     std::unique_ptr<QObject> m_pFilter;
 };
