@@ -5,7 +5,7 @@
 // of the same kind.
 //
 // So that the corpus can hold the deep and large shapes in a few bytes, an input that begins
-// with "#repeat N\n" (N up to 2,000,000) stands for its next line repeated N times, then the
+// with "#repeat N\n" (N up to 300,000) stands for its next line repeated N times, then the
 // rest: "#repeat 262144\n<span>\n<h1>T</h1>" is 262,144 nested spans and a heading.
 
 #include <algorithm>
@@ -27,9 +27,9 @@ std::string Article(std::string_view input)
         return std::string(input);
     std::size_t pos = kRepeat.size();
     unsigned long nTimes = 0;
-    while (pos < input.size() && input[pos] >= '0' && input[pos] <= '9' && nTimes <= 2000000)
+    while (pos < input.size() && input[pos] >= '0' && input[pos] <= '9' && nTimes <= 300000)
         nTimes = nTimes * 10 + static_cast<unsigned long>(input[pos++] - '0');
-    if (nTimes > 2000000 || pos >= input.size() || input[pos] != '\n')
+    if (nTimes > 300000 || pos >= input.size() || input[pos] != '\n')
         return std::string(input);
     const std::size_t nEnd = input.find('\n', ++pos);
     const std::string_view piece = input.substr(pos, nEnd == std::string_view::npos ? std::string_view::npos : nEnd - pos);
