@@ -108,6 +108,23 @@ constexpr Row kRows[] = {
     {AfxMsg::NoArticles,
      {kW1251<"В папке «%1» нет файлов .htm: ничего не записано.">.view(), {}},
      {"no .htm files in \"%1\": nothing written", {}}},
+    {AfxMsg::CharsetUnknown,
+     {kW1251<"«%1»: объявленная кодировка «%2» программе неизвестна, статья прочитана как Windows-1251.">.view(), {}},
+     {"\"%1\" declares the character set \"%2\", which is not known here: it is read as Windows-1251.", {}}},
+    {AfxMsg::CharsetInvalid,
+     {kW1251<"«%1»: статья объявлена в кодировке %2, но её байты в этой кодировке недопустимы (первый неверный "
+             "байт на позиции %3), статья прочитана как Windows-1251.">.view(),
+      {}},
+     {"\"%1\" is not valid %2 (the first bad byte is at offset %3): it is read as Windows-1251.", {}}},
+    {AfxMsg::CharsetFromMark,
+     {kW1251<"«%1»: по метке порядка байтов статья в кодировке %2, она перекодирована в Windows-1251.">.view(), {}},
+     {"\"%1\" is in %2, as its byte order mark says: converted to Windows-1251.", {}}},
+    {AfxMsg::CharsetFromDeclaration,
+     {kW1251<"«%1»: статья объявлена в кодировке %2 («%3»), она перекодирована в Windows-1251.">.view(), {}},
+     {"\"%1\" is in %2, as it declares (\"%3\"): converted to Windows-1251.", {}}},
+    {AfxMsg::CharsetFromChoice,
+     {kW1251<"«%1»: статья прочитана в выбранной кодировке %2 и перекодирована в Windows-1251.">.view(), {}},
+     {"\"%1\" is read as %2, as chosen: converted to Windows-1251.", {}}},
 };
 
 const Row* RowOf(AfxMsg id)

@@ -65,6 +65,16 @@ enum class AfxMsg {
     NoEntryForArticle,  // the page has no entry for the article, or there is no page
     // korvalent-cli contents: %1 the folder holds no article.
     NoArticles,
+    // An article whose declared set could not be read, so it is read as Windows-1251: %1 the
+    // article; %2 the label it declares (or that was chosen), which names no set read here;
+    CharsetUnknown,
+    // or %2 the set in which its bytes are not valid, %3 the offset of the first bad byte.
+    CharsetInvalid,
+    // An article converted to Windows-1251 from the set %2: as its byte order mark says, as
+    // it declares (%3 the label), as was chosen (korvalent-cli text --charset).
+    CharsetFromMark,
+    CharsetFromDeclaration,
+    CharsetFromChoice,
 };
 
 // Why something failed: the system's reason (an errno value, said as the system says it,
