@@ -125,6 +125,11 @@ constexpr Row kRows[] = {
     {AfxMsg::CharsetFromChoice,
      {kW1251<"«%1»: статья прочитана в выбранной кодировке %2 и перекодирована в Windows-1251.">.view(), {}},
      {"\"%1\" is read as %2, as chosen: converted to Windows-1251.", {}}},
+    {AfxMsg::FolderGone,
+     {kW1251<"Папка «%1» удалена или переименована: список статей пуст. Выберите папку номера снова.">.view(), {}},
+     {"The folder \"%1\" was removed or renamed: the list of articles is empty. Choose the issue folder again.",
+      {}}},
+    {AfxMsg::ArticleCount, {kW1251<"Статей в папке: %n">.view(), {}}, {"Articles in the folder: %n", {}}},
 };
 
 const Row* RowOf(AfxMsg id)

@@ -75,6 +75,10 @@ enum class AfxMsg {
     CharsetFromMark,
     CharsetFromDeclaration,
     CharsetFromChoice,
+    // The chosen folder %1 was removed or renamed while it was listed.
+    FolderGone,
+    // The status bar: %n, how many articles the folder holds.
+    ArticleCount,
 };
 
 // Why something failed: the system's reason (an errno value, said as the system says it,
