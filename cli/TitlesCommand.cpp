@@ -1,5 +1,5 @@
 // korvalent-cli titles [--apply [--force] [--dry-run]] DIR: the articles' own titles, printed
-// or written into the contents page through the same matching rule and safe write as the
+// or written into the contents page through the same entry rule and safe write as the
 // correction.
 
 #include <vector>
@@ -8,7 +8,6 @@
 #include "cli/Commands.h"
 #include "framework/CodePage.h"
 #include "issue/ArticleTitle.h"
-#include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
 #include "issue/PageTitles.h"
 
@@ -44,7 +43,7 @@ int cli::RunTitles(const TitlesOptions& options)
                 continue;
         }
         if (options.bApply) {
-            titles.push_back({name, issue::ContentsHref(folder, name), issue::PageFormOfTitle(found.strTitle)});
+            titles.push_back({name, issue::PageFormOfTitle(found.strTitle)});
             continue;
         }
         std::string line = codepage::ToUtf8(name);

@@ -102,9 +102,30 @@ constexpr Row kRows[] = {
      {"\"%1\" is the contents page itself, not an article: open an article from the list with a "
       "double-click, then correct its title.",
       {}}},
+    {AfxMsg::OpenShownAgain,
+     {kW1251<"Статья не выбрана: после создания оглавления или корректировки откройте «%1» ещё раз двойным "
+             "щелчком в списке, затем откорректируйте её название.">.view(),
+      {}},
+     {"No article is chosen since the contents page was made or corrected: open \"%1\" again with a "
+      "double-click in the list, then correct its title.",
+      {}}},
     {AfxMsg::NoEntryForArticle,
-     {kW1251<"В оглавлении «%2» нет ссылки на «%1»: сначала создайте оглавление (Автоматически).">.view(), {}},
-     {"\"%2\" has no entry for \"%1\": make the contents page first (korvalent-cli contents).", {}}},
+     {kW1251<"В оглавлении «%2» нет ссылки на «%1»: создайте оглавление заново (Автоматически), исправленные "
+             "названия сохранятся.">.view(),
+      {}},
+     {"\"%2\" has no entry for \"%1\": make the contents page again (korvalent-cli contents), which keeps the "
+      "corrected titles.",
+      {}}},
+    {AfxMsg::EntryWithoutText,
+     {kW1251<"В оглавлении «%2» у ссылки на «%1» нет текста, который можно исправить: ни «</a>» до следующей "
+             "ссылки, ни «<» в той же строке. Допишите «</a>» после названия в самой странице.">.view(),
+      {}},
+     {"The link to \"%1\" in \"%2\" has no link text to correct: no \"</a>\" before the next link, nor a \"<\" on "
+      "its line. Add the \"</a>\" after the title in the page itself.",
+      {}}},
+    {AfxMsg::NoContentsPage,
+     {kW1251<"Оглавления «%2» ещё нет: сначала создайте его (Автоматически).">.view(), {}},
+     {"There is no contents page \"%2\" yet: make it first (korvalent-cli contents).", {}}},
     {AfxMsg::NoArticles,
      {kW1251<"В папке «%1» нет файлов .htm: ничего не записано.">.view(), {}},
      {"no .htm files in \"%1\": nothing written", {}}},

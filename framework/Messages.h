@@ -62,7 +62,10 @@ enum class AfxMsg {
     OldPageUnreadable,
     // The correction found nothing to correct. %1 the article, %2 the page.
     NoEntryForPage,     // the working path names the page itself: no article chosen
-    NoEntryForArticle,  // the page has no entry for the article, or there is no page
+    OpenShownAgain,     // the same while the window shows an article, %1: open it again
+    NoEntryForArticle,  // the page has no link to the article
+    EntryWithoutText,   // the page links the article, but no link has a link text
+    NoContentsPage,     // there is no page
     // korvalent-cli contents: %1 the folder holds no article.
     NoArticles,
     // An article whose declared set could not be read, so it is read as Windows-1251: %1 the

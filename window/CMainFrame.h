@@ -33,6 +33,8 @@ protected:
     void OnModeAuto();
     void OnModeCorrect();
     void OnUpdateModeAuto(CCmdUI* pCmdUI);
+    // Enables "Как HTML" as well as "Корректировать": both act on the article opened last
+    // from the list.
     void OnUpdateModeCorrect(CCmdUI* pCmdUI);
     void OnViewAsHtml();
     void OnHelpIndex();

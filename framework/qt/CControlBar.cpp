@@ -27,7 +27,6 @@ CControlBar::~CControlBar()
 
 void CControlBar::EnableDocking(DWORD dwDockStyle)
 {
-    m_dwDockStyle = dwDockStyle;
     if (auto* pToolBar = qobject_cast<QToolBar*>(GetSafeHwnd())) {
         pToolBar->setAllowedAreas(afx::ToolBarAreasOf(dwDockStyle));
     }
@@ -108,11 +107,6 @@ QAction* CToolBar::GetButtonAction(UINT nID) const
             return pAction;
     }
     return nullptr;
-}
-
-int CToolBar::GetButtonCount() const
-{
-    return static_cast<int>(m_actions.size());
 }
 
 QWidget* CStatusBar::CreateWidget(const CREATESTRUCT&, QWidget* pParent)

@@ -87,7 +87,6 @@ public:
     // The client area's window (the splitter), as it is created.
     void SetClientWindow(QWidget* pWidget);
     [[nodiscard]] QMainWindow* GetMainWindow() const;
-    [[nodiscard]] UINT GetResourceID() const { return m_nIDResource; }
 
     // For the framework's bars.
     void AddControlBar(CControlBar* pBar);

@@ -58,7 +58,7 @@ CString AfxFullPath(const CString& strPath)
     return *dir + (dir->view().ends_with('/') ? "" : "/") + strPath;
 }
 
-CWinApp::CWinApp(const char* lpszAppName) : m_pszAppName(lpszAppName)
+CWinApp::CWinApp()
 {
     g_pApp = this;
 }
@@ -67,11 +67,6 @@ CWinApp::~CWinApp()
 {
     if (g_pApp == this)
         g_pApp = nullptr;
-}
-
-CString CWinApp::GetAppTitle() const
-{
-    return m_pszAppName ? CString(m_pszAppName) : AfxLoadString(AFX_IDS_APP_TITLE);
 }
 
 BOOL CWinApp::InitInstance()

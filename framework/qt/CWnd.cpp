@@ -200,16 +200,6 @@ void CWnd::GetClientRect(CRect* pRect) const
     *pRect = m_pWidget ? CRect(0, 0, m_pWidget->width(), m_pWidget->height()) : CRect();
 }
 
-void CWnd::GetWindowRect(CRect* pRect) const
-{
-    if (!m_pWidget) {
-        *pRect = CRect();
-        return;
-    }
-    const QPoint topLeft = m_pWidget->mapToGlobal(QPoint(0, 0));
-    *pRect = CRect(topLeft.x(), topLeft.y(), topLeft.x() + m_pWidget->width(), topLeft.y() + m_pWidget->height());
-}
-
 void CWnd::ClientToScreen(CPoint* pPoint) const
 {
     if (!m_pWidget)
@@ -257,23 +247,6 @@ void CWnd::UpdateWindow()
 {
     if (m_pWidget)
         m_pWidget->repaint();
-}
-
-void CWnd::SetFocus()
-{
-    if (m_pWidget)
-        m_pWidget->setFocus(Qt::OtherFocusReason);
-}
-
-BOOL CWnd::IsWindowVisible() const
-{
-    return m_pWidget && m_pWidget->isVisible();
-}
-
-void CWnd::EnableWindow(BOOL bEnable)
-{
-    if (m_pWidget)
-        m_pWidget->setEnabled(bEnable != FALSE);
 }
 
 void CWnd::SetWindowText(const CString& strText)

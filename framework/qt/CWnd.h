@@ -71,16 +71,12 @@ public:
     [[nodiscard]] CWnd* GetDlgItem(int nID) const;
 
     void GetClientRect(CRect* pRect) const;
-    void GetWindowRect(CRect* pRect) const;
     void ClientToScreen(CPoint* pPoint) const;
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
     void MoveWindow(const CRect& rect, BOOL bRepaint = TRUE);
     void Invalidate(BOOL bErase = TRUE);
     BOOL ShowWindow(int nCmdShow);
     void UpdateWindow();
-    void SetFocus();
-    [[nodiscard]] BOOL IsWindowVisible() const;
-    void EnableWindow(BOOL bEnable = TRUE);
     // The caption of a top-level window; the text of a control.
     virtual void SetWindowText(const CString& strText);
     [[nodiscard]] virtual CString GetWindowText() const;

@@ -62,16 +62,6 @@ public:
     // Puts SelectedText() on the clipboard; nothing without a selection.
     void copy();
 
-    // The view never wraps lines.
-    enum LineWrapMode { NoWrap };
-    [[nodiscard]] LineWrapMode lineWrapMode() const { return NoWrap; }
-    // Always true: the view shows, it does not edit.
-    [[nodiscard]] bool isReadOnly() const { return true; }
-    [[nodiscard]] Qt::TextInteractionFlags textInteractionFlags() const
-    {
-        return Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
-    }
-
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;

@@ -131,8 +131,6 @@ TEST_F(StartupTest, TheTextControlExistsFromTheStart)
     EXPECT_TRUE(Right()->m_bTextCreated);
     ASSERT_NE(Text(), nullptr);
     EXPECT_TRUE(Text()->isVisible());
-    EXPECT_TRUE(Text()->isReadOnly());
-    EXPECT_EQ(Text()->lineWrapMode(), AfxTextView::NoWrap);
     // The text covers the whole right pane.
     EXPECT_EQ(Text()->geometry(), Right()->GetSafeHwnd()->rect());
 }

@@ -219,24 +219,10 @@ TEST(TextCommandTest, PrintsALargeArticleUnderALimitOnTheAddressSpace)
     EXPECT_TRUE(r.out == bytes) << r.out.size() << " bytes printed, " << bytes.size() << " expected";
 }
 
-TEST(TextCommandTest, WrongUsage)
+// "--" ends the switches: a file may begin with "-". (The usage errors are CommandLine's.)
+TEST(TextCommandTest, DoubleDashEndsTheSwitches)
 {
     TempDir dir;
-    const std::string file = dir.Write("a.htm", "x\n").string();
-    const std::vector<std::vector<std::string>> cases = {
-        {"text"}, {"text", "--raw"}, {"text", file, file}, {"text", "-x", file}, {"text", "--utf8", file},
-    };
-    for (const std::vector<std::string>& args : cases) {
-        std::string shown;
-        for (const std::string& a : args)
-            shown += " " + a;
-        SCOPED_TRACE(shown);
-        const ProgramRun r = RunCli(args, dir.path());
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("Usage: korvalent-cli"), std::string::npos);
-    }
-    // "--" ends the switches: a file may begin with "-".
     dir.Write("-a.htm", "dash\n");
     const ProgramRun r = RunCli({"text", "--", "-a.htm"}, dir.path());
     EXPECT_EQ(r.status, 0);

@@ -75,8 +75,10 @@ TEST(Messages, NamesReasonsAndCountsAreFilledIn)
          "Не показано файлов: 12. В их именах есть знаки, которых нет в кодировке Windows-1251.",
          "12 file names have no Windows-1251 form and are not listed."},
         {"two names in their places", AfxMessage(AfxMsg::NoEntryForArticle, {"b.htm", "/i/index.htm"}),
-         "В оглавлении «/i/index.htm» нет ссылки на «b.htm»: сначала создайте оглавление (Автоматически).",
-         "\"/i/index.htm\" has no entry for \"b.htm\": make the contents page first (korvalent-cli contents)."},
+         "В оглавлении «/i/index.htm» нет ссылки на «b.htm»: создайте оглавление заново (Автоматически), "
+         "исправленные названия сохранятся.",
+         "\"/i/index.htm\" has no entry for \"b.htm\": make the contents page again (korvalent-cli contents), which "
+         "keeps the corrected titles."},
         {"a name with a percent sign is not read as a placeholder",
          AfxMessage(AfxMsg::CannotWrite, {"/100%1.htm"}, AfxReason::System(EACCES)),
          "Не удалось записать «/100%1.htm»: Permission denied.", "Cannot write \"/100%1.htm\": Permission denied."},
