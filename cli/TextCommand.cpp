@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <memory>
 #include <optional>
@@ -184,7 +183,8 @@ int cli::RunText(Args args)
         Complain(notice);
 
     if (const int nError = out.Error(); nError != 0) {
-        PrintError("standard output", std::strerror(nError));
+        PrintError("standard output",
+                   codepage::ToUtf8(AfxFormatReason(AfxReason::System(nError), AfxLanguage::English)));
         return 1;
     }
     // The filter's own message (exhausted memory) means the text may still hold markup.

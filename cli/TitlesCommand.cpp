@@ -20,7 +20,7 @@ int cli::RunTitles(const TitlesOptions& options)
     const FileFindResult& scan = scanned->scan;
     const bool bReport = !options.bQuiet || !options.bApply || options.bDryRun;
     if (scan.nUnmappable > 0 && bReport)
-        Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
+        Complain(issue::UnlistedNamesMessage(scan));
 
     // Each article on its own: one that cannot be read is reported and the others go on.
     bool bFailed = false;

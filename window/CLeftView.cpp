@@ -62,6 +62,7 @@ int CLeftView::OnCreate(LPCREATESTRUCT lpCreateStruct)
     // WS_HSCROLL: a name wider than the pane scrolls instead of being cut off.
     if (!m_wndList.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY, rect, this, IDC_FILE_LIST))
         MessageBox("Error");
+    m_wndList.SetAccessibleName("Статьи выпуска"_w1251);
     QObject::connect(&m_folderWatch, &FolderWatch::Rescanned, &m_folderWatch, [this] { OnFolderRescanned(); });
     return 0;
 }
@@ -102,7 +103,7 @@ void CLeftView::ListFolder(CString& strPath)
     if (!found.bFolderRead)
         MessageBox(AfxWindowText(issue::UnreadableFolderMessage(strFolder, found.reason)), CString(), MB_ICONWARNING);
     if (found.nUnmappable > 0)
-        MessageBox(AfxWindowText(issue::UnlistedNamesMessage(found.nUnmappable)), CString(), MB_ICONWARNING);
+        MessageBox(AfxWindowText(issue::UnlistedNamesMessage(found)), CString(), MB_ICONWARNING);
 
     m_bFolderRead = found.bFolderRead;
     m_nUnlisted = found.nUnmappable;
@@ -269,7 +270,7 @@ void CLeftView::OnFolderRescanned()
     if (!found.bFolderRead && bReadBefore)
         MessageBox(AfxWindowText(issue::UnreadableFolderMessage(strFolder, found.reason)), CString(), MB_ICONWARNING);
     if (found.nUnmappable > 0 && found.nUnmappable != nUnlistedBefore)
-        MessageBox(AfxWindowText(issue::UnlistedNamesMessage(found.nUnmappable)), CString(), MB_ICONWARNING);
+        MessageBox(AfxWindowText(issue::UnlistedNamesMessage(found)), CString(), MB_ICONWARNING);
 }
 
 void CLeftView::ShowArticleCount(int nArticles)
