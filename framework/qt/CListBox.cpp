@@ -65,6 +65,10 @@ QWidget* CListBox::CreateWidget(const CREATESTRUCT&, QWidget* pParent)
     // Not uniform: the list would take every item's size, its width too, from the last one,
     // and cut off a longer name even at the end of the horizontal scroll.
     pList->setUniformItemSizes(false);
+    // Each item's size is its own, so laying out a list of many names measures every one of
+    // them: a name inserted into a hundred thousand held the window up for half a second. The
+    // list is laid out a batch at a time, with the window's events between.
+    pList->setLayoutMode(QListView::Batched);
     return pList;
 }
 
