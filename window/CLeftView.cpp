@@ -260,7 +260,11 @@ void CLeftView::OnFolderRescanned()
     m_nFiles = static_cast<int>(m_strFiles.size());
     m_folderWatch.SetListed(rescan->pNames, std::move(oldTable), std::move(rescan->pBase));
     const auto selected = strSelected.IsEmpty() ? m_strFiles.end() : std::find(m_strFiles.begin(), m_strFiles.end(), strSelected);
-    m_wndList.SetCurSel(selected == m_strFiles.end() ? -1 : static_cast<int>(selected - m_strFiles.begin()));
+    // The list keeps the selected item's selection while others come and go: set again, it
+    // would have the list lay out every name to find where it stands.
+    if (const int nSelect = selected == m_strFiles.end() ? -1 : static_cast<int>(selected - m_strFiles.begin());
+        m_wndList.GetCurSel() != nSelect)
+        m_wndList.SetCurSel(nSelect);
     ShowArticleCount(rescan->nArticles);
 
     const bool bReadBefore = m_bFolderRead;

@@ -210,8 +210,14 @@ int main(int argc, char** argv)
         XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &rootX, &rootY, &child);
         const int listWidth = 60;
         const int listHeight = std::min(120, layout.height - layout.top - 40);
-        const Image list = Grab(d, w, 2, layout.top, listWidth, listHeight);
-        const int row = FirstDarkRow(list, listWidth, listHeight);
+        // The names show once the chooser's scan has filled the list.
+        int row = -1;
+        for (const auto start = Clock::now(); row < 0 && Clock::now() - start < std::chrono::seconds(60);) {
+            const Image list = Grab(d, w, 2, layout.top, listWidth, listHeight);
+            row = list.p ? FirstDarkRow(list, listWidth, listHeight) : -1;
+            if (row < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         if (row < 0) {
             std::fprintf(stderr, "window_watch: the list is empty\n");
             return 1;
