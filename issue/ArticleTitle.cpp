@@ -10,6 +10,7 @@
 
 #include <gumbo.h>
 
+#include "document/ArticleCharset.h"
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
 
@@ -713,6 +714,7 @@ ArticleTitleResult ReadArticleTitle(const CString& strPath)
     }
 
     try {
+        result.charsetProblem = charset::ProblemMessage(strPath, charset::ToWindows1251(bytes));
         TitleLookup found = FindArticleTitle(bytes);
         if (!found.bParsed) {
             result.reason = AfxReason::Own(found.bTooLong ? AfxMsg::ReasonTitleTooLong : AfxMsg::ReasonNotParsed);
