@@ -2,6 +2,7 @@
 // The check of an issue folder against its contents page: what an editor must fix.
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "framework/CString.h"
@@ -15,23 +16,31 @@ struct RepeatedArticle {
 };
 
 struct IssueFindings {
-    // Links of the page to articles that the folder does not hold, in page order: the link
-    // target of each entry line whose target is the name of a ".htm" file of this folder (no
-    // "/", ":", "?" or "#" in it) that is not there.
+    // The page's local links that reach no file, in page order, each href as the page holds
+    // it: every anchor's href (the entries' too) as a browser resolves it (LinkedFile), links
+    // to other sites left out.
     std::vector<CString> linksToMissing;
-    // Articles (every scanned name but "index.htm") that no entry line holds the key of.
+    // Articles (every scanned name but "index.htm") that no anchor of the page links by one
+    // of their entry hrefs (the entry rule, PageEntries.h).
     std::vector<CString> unlinked;
-    // Articles that more than one entry line holds the key of.
+    // Articles that more than one anchor links so.
     std::vector<RepeatedArticle> repeated;
-    // Articles with an entry line whose link text is still the one the page writer gives
-    // the article's name (ContentsLinkText).
+    // Articles with an entry whose link text is still the article's name (IsNameText).
     std::vector<CString> untitled;
     // Articles with an entry whose file was modified after the page.
     std::vector<CString> changedAfterPage;
 
-    // The first three groups are empty: every link reaches an article, and every article
-    // has one link.
-    [[nodiscard]] bool Sound() const { return linksToMissing.empty() && unlinked.empty() && repeated.empty(); }
+    // Articles whose names the scan could not list (no Windows-1251 form, or the twin of a
+    // listed name written with decomposed letters), each as it is on disk, ordered by its
+    // bytes: no entry of the page can be checked against them, nor written for them.
+    std::vector<std::string> unlistedNames;
+
+    // The first three groups and the unlisted names are empty: every link reaches an
+    // article, and every article has one link.
+    [[nodiscard]] bool Sound() const
+    {
+        return linksToMissing.empty() && unlinked.empty() && repeated.empty() && unlistedNames.empty();
+    }
 };
 
 struct IssueCheckResult {
@@ -42,9 +51,9 @@ struct IssueCheckResult {
 };
 
 // Checks the folder strFolder (as the folder chooser gives it) with the names its scan gave
-// against its page "index.htm". Entries are found by the correction's matching rule with
-// each article's key (a double quote, its href as the page writer writes it, and a double
-// quote).
-[[nodiscard]] IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> names);
+// against its page "index.htm", read by the entry rule (anchors in comments are none);
+// unlisted are the names on disk that the scan could not list (platform::FileFindResult::unlisted).
+[[nodiscard]] IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> names,
+                                          std::span<const std::string> unlisted = {});
 
 }  // namespace issue

@@ -38,7 +38,45 @@ CString LinkTarget(const std::string& strLinkNative)
     return Shown(target);
 }
 
+// Why the file at native (lstat gave old, when bExists) is not written, before anything is:
+// the one check that the write and WriteRefusal both make.
+std::optional<AfxMessage> Refusal(const CString& strPath, const std::string& native, bool bExists,
+                                  const struct stat& old)
+{
+    if (!bExists)
+        return std::nullopt;
+    // A link is neither followed nor replaced: whoever may put one into the folder would
+    // otherwise choose which file is overwritten.
+    if (S_ISLNK(old.st_mode))
+        return AfxMessage(AfxMsg::LinkNotFollowed, {strPath, LinkTarget(native)});
+    if (!S_ISREG(old.st_mode))
+        return AfxMessage(
+            AfxMsg::CannotWrite, {strPath},
+            CFileException(CFileException::notRegularFile, S_ISDIR(old.st_mode) ? EISDIR : 0, strPath).Reason());
+    // A write-protected page stays protected (an immutable one, one on a read-only file
+    // system too): writing it is refused, as opening it would be. The superuser passes
+    // every access check, so for it a page that nobody may write counts as protected.
+    if (::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return AfxMessage(AfxMsg::CannotWrite, {strPath}, AfxReason::System(errno));
+    if (::geteuid() == 0 && (old.st_mode & 0222) == 0)
+        return AfxMessage(AfxMsg::CannotWrite, {strPath}, AfxReason::System(EACCES));
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<AfxMessage> WriteRefusal(const CString& strPath)
+{
+    if (strPath.IsEmpty() || strPath.Find('\0') >= 0)
+        return AfxMessage(AfxMsg::CannotWrite, {strPath}, AfxReason::Own(AfxMsg::ReasonInvalidFileName));
+    const std::string native = AfxNativePath(strPath);
+    struct stat old {};
+    const bool bExists = ::lstat(native.c_str(), &old) == 0;
+    if (!bExists && errno != ENOENT)
+        return AfxMessage(AfxMsg::CannotWrite, {strPath}, AfxReason::System(errno));
+    return Refusal(strPath, native, bExists, old);
+}
 
 BOOL WriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, AfxMessage& rFailure)
 {
@@ -59,23 +97,8 @@ BOOL WriteFileSafely(const CString& strPath, const std::function<void(CArchive&)
     target.bExists = ::lstat(target.native.c_str(), &old) == 0;
     if (!target.bExists && errno != ENOENT)
         return Fail(rFailure, strPath, AfxReason::System(errno));
-    // A link is neither followed nor replaced: whoever may put one into the folder would
-    // otherwise choose which file is overwritten.
-    if (target.bExists && S_ISLNK(old.st_mode))
-        return Fail(rFailure, AfxMessage(AfxMsg::LinkNotFollowed, {strPath, LinkTarget(target.native)}));
-    if (target.bExists && !S_ISREG(old.st_mode))
-        return Fail(rFailure, strPath,
-                    CFileException(CFileException::notRegularFile, S_ISDIR(old.st_mode) ? EISDIR : 0, strPath).Reason());
-    if (target.bExists) {
-        // A write-protected page stays protected (an immutable one, one on a read-only file
-        // system too): writing it is refused, as opening it would be. The superuser passes
-        // every access check, so for it a page that nobody may write counts as protected.
-        if (::faccessat(AT_FDCWD, target.native.c_str(), W_OK, AT_EACCESS) != 0 &&
-            (errno == EACCES || errno == EPERM || errno == EROFS))
-            return Fail(rFailure, strPath, AfxReason::System(errno));
-        if (::geteuid() == 0 && (old.st_mode & 0222) == 0)
-            return Fail(rFailure, strPath, AfxReason::System(EACCES));
-    }
+    if (std::optional<AfxMessage> refusal = Refusal(strPath, target.native, target.bExists, old))
+        return Fail(rFailure, std::move(*refusal));
 
     const int slash = strPath.ReverseFind('/');
     target.strDirPrefix = strPath.Left(slash + 1);

@@ -15,6 +15,7 @@
 // (PageLock.h), and a page that an unfinished rewrite in place left torn is put right first.
 
 #include <functional>
+#include <optional>
 
 #include "framework/CArchive.h"
 #include "framework/Messages.h"
@@ -31,5 +32,13 @@ namespace platform {
 // Exceptions other than CFileException that write() raises are passed on after the new file
 // is removed.
 BOOL WriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, AfxMessage& rFailure);
+
+// Why WriteFileSafely would refuse strPath before it writes anything: a symbolic link, a
+// folder or a device, a page nobody may write; the message is the one the write would give.
+// Nothing for a file it would go on to write (which may still fail, on a full disk say), and
+// for one that does not exist. Lets a caller say so before the user has typed what would be
+// written. (A copy left by a rewrite that did not finish refuses nothing: the write puts the
+// page right.)
+[[nodiscard]] std::optional<AfxMessage> WriteRefusal(const CString& strPath);
 
 }  // namespace platform

@@ -18,9 +18,9 @@
 
 #include <vector>
 
-#include "framework/CArchive.h"
 #include "framework/qt/CListBox.h"
 #include "window/CTitleDlg.h"
+#include "window/FolderWatch.h"
 #include "framework/qt/CView.h"
 
 class CLeftView;
@@ -56,24 +56,37 @@ public:
     // Hands the working path to the shell's "open".
     void ViewAsHtml();
 
-    void WriteContentsHead(CArchive& ar);
-    void WriteContentsEntry(CArchive& ar, int nIndex, CString strText);
-
     CListBox m_wndList;
     CTitleDlg m_dlgTitle;
     CString m_strPath;
     std::vector<CString> m_strFiles;  // the names of the last scan, in order; any number
     int m_nFiles = 0;
-    // An article was opened from the list since the scan and is still shown: a failed open
-    // leaves the flag as it was, or clears it when the failed load left nothing shown.
+    // An article was opened from the list since the scan and is still the document: a failed
+    // open leaves the flag as it was, or clears it when the failed load left the document
+    // untitled.
     bool m_bFileSelected = false;
+    // The folder listed, watched from its scan on: the list follows its names as they come,
+    // go or are renamed (FolderWatch.h), and the status bar says how many articles it holds.
+    FolderWatch m_folderWatch;
 
     DECLARE_MESSAGE_MAP()
 protected:
     // The scan of the folder strPath names (kScanPattern is appended to it), into the table
     // and the list, with its messages.
     void ListFolder(CString& strPath);
+    // A rescan of the watched folder, taken into the table and the list: the selected name
+    // stays selected where it is still listed, the working path and m_bFileSelected stay,
+    // and the scan's messages are said where they are new. A folder that is gone empties
+    // the list and is said.
+    void OnFolderRescanned();
+    void ShowArticleCount(int nArticles);
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnSize(UINT nType, int cx, int cy);
     void OnDblclkFileList();
+
+private:
+    // What the last scan said, so that a rescan says only what changed.
+    int m_nUnlisted = 0;
+    bool m_bFolderRead = true;
+    bool m_bTakingRescan = false;
 };

@@ -7,6 +7,7 @@
 #include "framework/qt/Shell.h"
 #include "framework/qt/WindowLanguage.h"
 #include "platform/PageLock.h"
+#include "issue/IssueFolder.h"
 #include "res/ResourceIds.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
@@ -72,8 +73,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     // While another Korvalent writes the page, a write waits: the status bar says so, and
     // the window keeps painting meanwhile. A page put right first is said in a message box.
     platform::PageWriting writing;
-    writing.onWaiting = [this](const AfxMessage& notice) { SetMessageText(AfxWindowText(notice)); };
-    writing.onWaited = [this] { SetMessageText(CString()); };
+    writing.onWaiting = [this](const AfxMessage& notice) {
+        m_strBeforeWait = m_wndStatusBar.GetPaneText(0);
+        SetMessageText(AfxWindowText(notice));
+    };
+    writing.onWaited = [this] { SetMessageText(m_strBeforeWait); };
     writing.whileWaiting = [] { AfxPumpWaitingMessages(); };
     writing.onRepaired = [this](const AfxMessage& notice) {
         MessageBox(AfxWindowText(notice), CString(), MB_ICONWARNING);
@@ -97,12 +101,23 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
 void CMainFrame::OnFileOpen()
 {
     m_bFolderChosen = false;
-    const std::optional<CString> folder = AfxBrowseForFolder(this, "Выберите главную папку с журналами"_w1251);
+    // The chooser opens at the folder chosen last, else at the current folder.
+    const CString strLast = m_pLeftView->m_strPath.IsEmpty() ? CString() : issue::FolderOf(m_pLeftView->m_strPath);
+    const std::optional<CString> folder = AfxBrowseForFolder(this, "Выберите главную папку с журналами"_w1251, strLast);
     if (!folder)
         return;
-    m_pLeftView->m_strPath = *folder;
+    OpenFolder(*folder);
+}
+
+void CMainFrame::OpenFolder(const CString& strFolder)
+{
+    m_pLeftView->m_strPath = strFolder;
     m_pLeftView->ScanFolder();
     m_bFolderChosen = true;
+    // The next step is choosing an article: from the keyboard, in the list.
+    SetActiveView(m_pLeftView);
+    m_pLeftView->m_wndList.SetFocus();
+    m_pLeftView->m_wndList.SetCaretIndex(0);
 }
 
 void CMainFrame::OnModeAuto()

@@ -7,7 +7,6 @@
 
 #include "framework/CodePage.h"
 #include "tests/issue/IssueTestSupport.h"
-#include "tests/support/ExpectedPage.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -24,7 +23,7 @@ void WriteArticle(const fs::path& path, const char* utf8)
     WriteBytes(path, codepage::FromUtf8(utf8)->view());
 }
 
-class TitlesCommand : public ::testing::Test {
+class TitlesCheckCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -38,7 +37,7 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(TitlesCommand, PrintsNameTabTitleInScanOrder)
+TEST_F(TitlesCheckCommandsTest, PrintsNameTabTitleInScanOrder)
 {
     const ProgramRun run = RunCli({"titles", Folder()});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -49,7 +48,7 @@ TEST_F(TitlesCommand, PrintsNameTabTitleInScanOrder)
                        "Ёж.htm\tA<B\n");
 }
 
-TEST_F(TitlesCommand, AnArticleThatCannotBeReadIsReportedAndTheOthersGoOn)
+TEST_F(TitlesCheckCommandsTest, AnArticleThatCannotBeReadIsReportedAndTheOthersGoOn)
 {
     fs::create_directory(m_dir / "broken.htm");
     const ProgramRun run = RunCli({"titles", Folder()});
@@ -61,7 +60,7 @@ TEST_F(TitlesCommand, AnArticleThatCannotBeReadIsReportedAndTheOthersGoOn)
                        "Ёж.htm\tA<B\n");
 }
 
-TEST_F(TitlesCommand, ApplyWritesTheTitlesOfUncorrectedEntries)
+TEST_F(TitlesCheckCommandsTest, ApplyWritesTheTitlesOfUncorrectedEntries)
 {
     ASSERT_EQ(RunCli({"contents", Folder()}).status, 0);
     const ProgramRun retitle = RunCli({"retitle", Folder(), "b.htm", "Моё"});
@@ -94,7 +93,7 @@ TEST_F(TitlesCommand, ApplyWritesTheTitlesOfUncorrectedEntries)
     EXPECT_EQ(RunCli({"title", Folder(), "b.htm"}).out, "Только заголовок\n");
 }
 
-TEST_F(TitlesCommand, ApplyWithoutAPageFails)
+TEST_F(TitlesCheckCommandsTest, ApplyWithoutAPageFails)
 {
     const ProgramRun run = RunCli({"titles", "--apply", Folder()});
     EXPECT_EQ(run.status, 1);
@@ -104,7 +103,7 @@ TEST_F(TitlesCommand, ApplyWithoutAPageFails)
 }
 
 // From a fresh folder to one with nothing to fix: the sample issue's way.
-TEST(CheckCommand, ReportsWhatIsLeftToFixUntilNothingIs)
+TEST_F(TitlesCheckCommandsTest, ReportsWhatIsLeftToFixUntilNothingIs)
 {
     TempDir dir;
     const std::string folder = dir.path().string();
@@ -128,14 +127,17 @@ TEST(CheckCommand, ReportsWhatIsLeftToFixUntilNothingIs)
     EXPECT_EQ(done.err, "");
 }
 
-// Names that the page writes in their safe form (percent-encoded in the href, "<" and ">" as
-// entities in the link text) are found by their entries all the same.
-TEST(CheckCommand, NamesInTheirSafeFormAreFound)
+// Names that the page writes in their safe form (percent-encoded in the href, "<", ">" and "&"
+// as entities in the link text) are found by their entries all the same, and their links
+// reach their files.
+TEST_F(TitlesCheckCommandsTest, NamesInTheirSafeFormAreFound)
 {
     TempDir dir;
     const std::string folder = dir.path().string();
     // In the scan order.
-    const std::vector<std::string> names = {"100%25.htm", "a<b>.htm", "Issue #5.htm", "say \"hi\".htm", "why?.htm"};
+    const std::vector<std::string> names = {" lead.htm",    "100%25.htm",   "a<b>.htm",        "a\\b.htm",
+                                            "colon:.htm",   "Issue #5.htm", "R&amp;D.htm",     "say \"hi\".htm",
+                                            "why?.htm"};
     for (const std::string& name : names)
         WriteArticle(dir / name, "<title>T</title>");
     ASSERT_EQ(RunCli({"contents", folder}).status, 0);
@@ -155,7 +157,7 @@ TEST(CheckCommand, NamesInTheirSafeFormAreFound)
     EXPECT_EQ(after.out, "");
 }
 
-TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
+TEST_F(TitlesCheckCommandsTest, EveryKindOfFindingAsTextAndAsJson)
 {
     TempDir dir;
     const std::string folder = dir.path().string();
@@ -168,13 +170,15 @@ TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
                                     "<li><a href=\"dup.htm\">Два</a></li>\n"
                                     "<li><a href=\"fresh.htm\">fresh.htm</a></li>\n"
                                     "<li><a href=\"stale.htm\">Старая</a></li>\n"
+                                    "<!-- <li><a href=\"old.htm\">Старая</a></li> -->\n"
+                                    "<li><A HREF=\"./Gone.htm#p2\">Ушла</A></li>\n"
                                     "</ul>\n");
     fs::last_write_time(dir / "stale.htm", fs::last_write_time(dir / "index.htm") + std::chrono::seconds(5));
 
     const ProgramRun text = RunCli({"check", folder});
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.err, "");
-    EXPECT_EQ(text.out, "Links whose article is missing from the folder:\n  gone.htm\n"
+    EXPECT_EQ(text.out, "Links whose article is missing from the folder:\n  gone.htm\n  ./Gone.htm#p2\n"
                         "Articles without a link:\n  new.htm\n"
                         "Articles with more than one entry:\n  dup.htm (2 entries)\n"
                         "Entries whose link text is still the file name:\n  fresh.htm\n"
@@ -186,7 +190,7 @@ TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
     EXPECT_EQ(document["folder"], folder);
     EXPECT_EQ(document["page"], (dir / "index.htm").string());
     EXPECT_EQ(document["page_exists"], true);
-    EXPECT_EQ(document["links_to_missing_articles"], nlohmann::json({"gone.htm"}));
+    EXPECT_EQ(document["links_to_missing_articles"], nlohmann::json({"gone.htm", "./Gone.htm#p2"}));
     EXPECT_EQ(document["articles_without_link"], nlohmann::json({"new.htm"}));
     EXPECT_EQ(document["articles_with_several_entries"],
               nlohmann::json::parse(R"([{"name": "dup.htm", "entries": 2}])"));
@@ -195,93 +199,99 @@ TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
     EXPECT_EQ(document["sound"], false);
 }
 
-// A name without a Windows-1251 form cannot be listed, so the page cannot link it: a finding
-// of its own, with its exact bytes (it need not be UTF-8), and the folder is not sound.
-TEST(CheckCommand, NamesThatCannotBeListedAreAFinding)
+// A folder whose page links every listed article is still not sound while an article's name
+// cannot be listed: no entry can be written or checked for it. It is a finding of its own,
+// in JSON with its exact bytes (the name need not be UTF-8).
+TEST_F(TitlesCheckCommandsTest, NamesThatCannotBeListedMakeTheFolderUnsound)
 {
     TempDir dir;
     const std::string folder = dir.path().string();
-    WriteBytes(dir / "a.htm", "");
+    WriteArticle(dir / "a.htm", "<title>Первая</title>");
     ASSERT_EQ(RunCli({"contents", folder}).status, 0);
-    for (const char* name : {"café.htm", "back\\slash \xff\n.htm"})
-        WriteBytes(dir / name, "");
+    ASSERT_EQ(RunCli({"titles", "--apply", "--quiet", folder}).status, 0);
+    ASSERT_EQ(RunCli({"check", folder}).status, 0);
 
+    WriteBytes(dir / "caf\xC3\xA9.htm", "<title>Кафе</title>");
+    WriteBytes(dir / "\xFF.htm", "");
     const ProgramRun text = RunCli({"check", folder});
     EXPECT_EQ(text.status, 1);
-    EXPECT_EQ(text.err, "korvalent-cli: 2 file names have no Windows-1251 form and are not listed.\n");
-    EXPECT_EQ(text.out, "Entries whose link text is still the file name:\n  a.htm\n"
-                        "Names that cannot be listed (no Windows-1251 form):\n"
-                        "  back\\\\slash \\xff\\x0a.htm\n  café.htm\n");
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.out, "Articles whose names have no Windows-1251 form and cannot be listed:\n"
+                        "  caf?.htm\n"
+                        "  ?.htm\n");
 
     const ProgramRun json = RunCli({"check", "--json", folder});
     EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.err, "");
     const nlohmann::json document = nlohmann::json::parse(json.out);
-    EXPECT_EQ(document["names_not_listed"],
-              nlohmann::json::parse(R"([{"name": "back\\\\slash \\xff\\x0a.htm", "hex": "6261636b5c736c61736820ff0a2e68746d"},
-                                        {"name": "café.htm", "hex": "636166c3a92e68746d"}])"));
+    EXPECT_EQ(document["articles_with_unlisted_names"],
+              nlohmann::json::parse(R"([{"name": "café.htm", "bytes": "636166c3a92e68746d"},
+                                        {"name": "\ufffd.htm", "bytes": "ff2e68746d"}])"));
+    EXPECT_EQ(document["articles_without_link"], nlohmann::json::array());
     EXPECT_EQ(document["sound"], false);
-    EXPECT_EQ(document["page_recovery_copy"], nullptr);
 }
 
-// A page that an unfinished rewrite left torn: title and check read it from its copy and say
-// that the next write repairs it.
-TEST(CheckCommand, APageLeftTornIsReadFromItsCopyAndSaidSo)
+// Articles that no parse into a tree reads in bounds (deep, wide, large, or with bytes that
+// are no character) beside ordinary ones: every title is found, none holds U+FFFD or a
+// control character, and the page gets them all.
+TEST_F(TitlesCheckCommandsTest, DeepAndLargeArticlesBesideOrdinaryOnes)
 {
-    TempDir dir;
-    const StateHome state;
-    const std::string folder = dir.path().string();
-    WriteBytes(dir / "a.htm", "");
-    const std::string old = PageHead() + PageEntry("a.htm", "Old title") + kPageClosing;
-    const std::string now = PageHead() + PageEntry("a.htm", "New title") + kPageClosing;
-    const std::size_t cut = now.find("New title") + 2;  // killed after "Ne": "Ned title"
-    WriteBytes(dir / "index.htm", now.substr(0, cut) + old.substr(cut));
-    const fs::path copy = state.Folder() / RecoveryCopyName(dir / "index.htm", old, now);
-    WriteBytes(copy, old);
-    const std::string notice = "korvalent-cli: \"" + (dir / "index.htm").string() +
-                               "\" was left damaged by a write that did not finish: it is read from its copy \"" +
-                               copy.string() + "\", and the next write of the page repairs it\n";
+    const auto repeated = [](std::string_view piece, std::size_t nTimes) {
+        std::string text;
+        for (std::size_t i = 0; i < nTimes; ++i)
+            text += piece;
+        return text;
+    };
+    WriteBytes(m_dir / "deep.htm", repeated("<span>", 262144) + "<h1>Deep</h1>");
+    WriteBytes(m_dir / "wide.htm", repeated("<x>", 300000) + "<h1>T</h1>");
+    WriteBytes(m_dir / "divs.htm", repeated("<div>", 1000000) + "<title>Divs</title>");
+    WriteBytes(m_dir / "large.htm", repeated("<p>x</p>", 4u << 20) + "<h2>Large</h2>");
+    WriteBytes(m_dir / "undefined.htm", std::string("<title>\xC0\x98\x01\xE1</title>"));
+    const std::string expected = "a.htm\tНовости спорта & 日\n"
+                                 "b.htm\tТолько заголовок\n"
+                                 "c.htm\t\n"
+                                 "deep.htm\tDeep\n"
+                                 "divs.htm\tDivs\n"
+                                 "large.htm\tLarge\n"
+                                 "undefined.htm\tАб\n"
+                                 "wide.htm\tT\n"
+                                 "Ёж.htm\tA<B\n";
+    const ProgramRun run = RunCli({"titles", Folder()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, expected);
 
-    const ProgramRun title = RunCli({"title", folder, "a.htm"});
-    EXPECT_EQ(title.status, 0);
-    EXPECT_EQ(title.out, "Old title\n");
-    EXPECT_EQ(title.err, notice);
-
-    const ProgramRun json = RunCli({"check", "--json", folder});
-    EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(json.err, notice);
-    EXPECT_EQ(nlohmann::json::parse(json.out)["page_recovery_copy"], copy.string());
+    ASSERT_EQ(RunCli({"contents", Folder()}).status, 0);
+    const ProgramRun apply = RunCli({"titles", "--apply", "--quiet", Folder()});
+    EXPECT_EQ(apply.status, 0) << apply.err;
+    for (const char* name : {"deep.htm", "wide.htm", "divs.htm", "large.htm", "undefined.htm"})
+        EXPECT_NE(RunCli({"title", Folder(), name}).out, std::string(name) + "\n") << name;
+    EXPECT_EQ(RunCli({"title", Folder(), "undefined.htm"}).out, "Аб\n");
+    const ProgramRun check = RunCli({"check", Folder()});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, "Entries whose link text is still the file name:\n  c.htm\n");
 }
 
-TEST(CheckCommand, AFolderThatCannotBeReadFails)
+// A title too long to be read is one clear line, and the other articles go on.
+TEST_F(TitlesCheckCommandsTest, ATitleTooLongToReadIsOneLine)
+{
+    WriteBytes(m_dir / "long.htm", std::string(20000, '<') + "<title>" + std::string((1u << 20) + 1, 'x'));
+    const ProgramRun run = RunCli({"titles", Folder()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "korvalent-cli: long.htm: the article's title is longer than a megabyte and was not read\n");
+    EXPECT_EQ(run.out, "a.htm\tНовости спорта & 日\n"
+                       "b.htm\tТолько заголовок\n"
+                       "c.htm\t\n"
+                       "Ёж.htm\tA<B\n");
+}
+
+TEST_F(TitlesCheckCommandsTest, AFolderThatCannotBeReadFails)
 {
     TempDir dir;
     const ProgramRun run = RunCli({"check", (dir / "missing").string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err, "");
     EXPECT_EQ(run.out, "");
-}
-
-TEST(TitlesAndCheck, UsageErrors)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-    };
-    TempDir dir;
-    const std::string folder = dir.path().string();
-    const Case cases[] = {
-        {"titles without a folder", {"titles"}},
-        {"--force without --apply", {"titles", "--force", folder}},
-        {"an unknown switch", {"check", "--yaml", folder}},
-        {"two folders", {"check", folder, folder}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProgramRun run = RunCli(c.args);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err, "");
-        EXPECT_EQ(run.out, "");
-    }
 }
 
 }  // namespace

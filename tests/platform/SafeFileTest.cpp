@@ -139,4 +139,44 @@ TEST(SafeFile, APageNobodyMayWriteStaysProtectedFromTheSuperuserToo)
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"index.htm"});
 }
 
+// What the writer refuses is said before anything is written, in its own words: the page's
+// states that the write refuses give the same message beforehand, the others none. A copy
+// left by a rewrite that did not finish refuses nothing: the write puts the page right.
+TEST(SafeFile, AWriteRefusalSaysBeforehandWhatTheWriteWouldSay)
+{
+    const StateHome state;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool bRefused;
+    };
+    const Case cases[] = {
+        {"no page", [](const fs::path&) {}, false},
+        {"a page", [](const fs::path& p) { WriteBytes(p, kOldPage); }, false},
+        {"a symbolic link", [](const fs::path& p) { fs::create_symlink("elsewhere.htm", p); }, true},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, true},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, true},
+        {"a copy left by a rewrite in place that did not finish",
+         [&state](const fs::path& p) {
+             WriteBytes(p, kOldPage);
+             WriteBytes(state.Folder() / RecoveryCopyName(p, kOldPage, "new\n"), kOldPage);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir / "index.htm");
+
+        const std::optional<AfxMessage> refusal = platform::WriteRefusal(dir.Program("index.htm"));
+        const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
+
+        EXPECT_EQ(refusal.has_value(), c.bRefused);
+        EXPECT_EQ(outcome.bWritten, !c.bRefused);
+        if (refusal) {
+            EXPECT_EQ(English(*refusal), English(outcome.failure));
+        }
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Another Korvalent writing the page: the window's write waits for it, says so in the status
 // bar after a few seconds, keeps painting meanwhile, and then writes the page.
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -50,15 +51,14 @@ TEST_F(PageBusyTest, TheAutomaticCommandWaitsForAnotherWriterAndSaysSoInTheStatu
     watch.stop();
     guard.stop();
 
-    // What the status bar said while the window waited, once each; the idle text it goes
-    // back to may come before the timer looks again.
-    if (said.size() == 3 && said.back() == "Ready")
-        said.pop_back();
-    EXPECT_EQ(said, (std::vector<std::string>{"Ready", "«" + (dir / "index.htm").string() +
-                                                           "» сейчас записывает другая копия Korvalent; программа "
-                                                           "ждёт, пока она закончит."}));
+    // The status bar said why the window waited, once, and says it no longer.
+    const std::string notice = "«" + (dir / "index.htm").string() +
+                               "» сейчас записывает другая копия Korvalent; программа ждёт, пока она закончит.";
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said[1], notice);
+    EXPECT_EQ(std::count(said.begin(), said.end(), notice), 1);
     EXPECT_EQ(Page(), PageHead() + PageEntry("a.htm") + PageEntry("b.htm") + kPageClosing);
-    EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), CString("Ready"));
+    EXPECT_NE(codepage::ToUtf8(Frame()->m_wndStatusBar.GetPaneText(0)), notice);
     EXPECT_TRUE(MessageTexts().empty());
 }
 
