@@ -7,6 +7,7 @@
 
 #include "framework/CodePage.h"
 #include "tests/issue/IssueTestSupport.h"
+#include "tests/support/ExpectedPage.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -283,6 +284,33 @@ TEST_F(TitlesCheckCommandsTest, ATitleTooLongToReadIsOneLine)
                        "b.htm\tТолько заголовок\n"
                        "c.htm\t\n"
                        "Ёж.htm\tA<B\n");
+}
+
+// A page that an unfinished rewrite left torn: title and check read it from its copy and say
+// that the next write repairs it.
+TEST_F(TitlesCheckCommandsTest, APageLeftTornIsReadFromItsCopyAndSaidSo)
+{
+    TempDir dir;  // a folder of its own: the fixture's articles are not wanted here
+    const StateHome state;
+    const std::string folder = dir.path().string();
+    WriteBytes(dir / "a.htm", "");
+    const std::string old = PageHead() + PageEntry("a.htm", "Old title") + kPageClosing;
+    const std::string now = PageHead() + PageEntry("a.htm", "New title") + kPageClosing;
+    const std::size_t cut = now.find("New title") + 2;  // killed after "Ne": "Ned title"
+    WriteBytes(dir / "index.htm", now.substr(0, cut) + old.substr(cut));
+    const fs::path copy = state.Folder() / RecoveryCopyName(dir / "index.htm", old, now);
+    WriteBytes(copy, old);
+    const std::string notice = "korvalent-cli: \"" + (dir / "index.htm").string() +
+                               "\" was left damaged by a write that did not finish: it is read from its copy \"" +
+                               copy.string() + "\", and the next write of the page repairs it\n";
+
+    const ProgramRun title = RunCli({"title", folder, "a.htm"});
+    EXPECT_EQ(title.status, 0);
+    EXPECT_EQ(title.out, "Old title\n");
+    EXPECT_EQ(title.err, notice);
+
+    const ProgramRun check = RunCli({"check", folder});
+    EXPECT_EQ(check.err, notice);
 }
 
 TEST_F(TitlesCheckCommandsTest, AFolderThatCannotBeReadFails)
