@@ -7,9 +7,9 @@
 // The page is taken as its lines (a line ends at LF or CR LF), each ended by one LF: every
 // position below is one in that text, and a page written back from it has LF line ends.
 //
-// 1. An anchor is a start tag "<a" (any letter case) followed by white space, up to the next
-//    ">"; it may span lines. One inside a comment ("<!--" to "-->") or inside another tag is
-//    none. Its href is the value of its first attribute href (any letter case; "=" with
+// 1. An anchor is a start tag "<a" (any letter case) followed by white space, up to the ">"
+//    that ends it (not one inside a quoted attribute value); it may span lines. One inside a
+//    comment ("<!--" to "-->") or inside another tag is none. Its href is the value of its first attribute href (any letter case; "=" with
 //    optional white space; the value in double quotes, in single quotes, or bare up to white
 //    space).
 // 2. An anchor is an entry of an article when its href is, byte for byte, one of the
@@ -17,8 +17,8 @@
 //    written before hold, the name's own bytes). Nothing else: not a longer name that begins
 //    with the name, not the name in a link text, not "name#top".
 // 3. Its link text is the bytes from after the start tag's ">" up to the first "</a" (any
-//    letter case, an end tag's name: followed by white space, "/" or ">") after it, markup
-//    and line breaks included. An anchor whose "</a" does not come before the next anchor's
+//    letter case, an end tag's name: followed by white space, "/" or ">"; not one inside a
+//    comment) after it, markup and line breaks included. An anchor whose "</a" does not come before the next anchor's
 //    "<a" (or not at all) has the text up to the next "<" of its own line; with none there
 //    it is no entry.
 
