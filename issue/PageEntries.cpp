@@ -4,9 +4,11 @@
 
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
+#include "framework/CodePage.h"
 #include "framework/SafeFile.h"
 #include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
+#include "issue/LinkedFile.h"
 
 namespace issue {
 
@@ -218,7 +220,15 @@ EntryKeys::EntryKeys(const CString& strFolder, std::span<const CString> names) :
 
 std::optional<std::size_t> EntryKeys::ArticleOf(std::string_view href) const
 {
-    const auto it = m_byHref.find(href);
+    auto it = m_byHref.find(href);
+    // An HTML editor that saves the page writes the "&" of R&D.htm's href as "&amp;": the
+    // href whose character references a browser decodes to an article's form is its entry.
+    if (it == m_byHref.end() && href.find('&') != std::string_view::npos) {
+        const std::optional<CString> decoded =
+            codepage::FromUtf8(DecodedValue(href), codepage::Unmappable::NumericReference);
+        if (decoded && decoded->view() != href)
+            it = m_byHref.find(decoded->view());
+    }
     if (it == m_byHref.end())
         return std::nullopt;
     return it->second.nArticle;

@@ -14,8 +14,10 @@
 //    space).
 // 2. An anchor is an entry of an article when its href is, byte for byte, one of the
 //    article's entry hrefs (EntryHrefs: the href the page writer writes now, the forms pages
-//    written before hold, the name's own bytes). Nothing else: not a longer name that begins
-//    with the name, not the name in a link text, not "name#top".
+//    written before hold, the name's own bytes), or gives one with its character references
+//    decoded as HTML decodes them ("R&amp;D.htm", as an HTML editor saves R&D.htm's). Nothing
+//    else: not a longer name that begins with the name, not the name in a link text, not
+//    "name#top".
 // 3. Its link text is the bytes from after the start tag's ">" up to the first "</a" (any
 //    letter case, an end tag's name: followed by white space, "/" or ">"; not one inside a
 //    comment) after it, markup and line breaks included. An anchor whose "</a" does not come before the next anchor's
@@ -62,7 +64,8 @@ public:
     EntryKeys(const CString& strFolder, std::span<const CString> names);
 
     [[nodiscard]] std::size_t size() const { return m_nArticles; }
-    // The article whose entry href is href. Where two articles share one (the raw name of one
+    // The article whose entry href is href, or href with its character references decoded
+    // when it is none's as it stands. Where two articles share one (the raw name of one
     // is the safe form of another: "a%22b.htm" and a"b.htm), the form the page writer writes
     // now wins, then the scan's order.
     [[nodiscard]] std::optional<std::size_t> ArticleOf(std::string_view href) const;

@@ -66,6 +66,11 @@ std::vector<Case> Cases()
          "", "",
          Li("a%5Cb.htm", "a\\b.htm") + Li("colon%3A.htm", "colon:.htm") + Li("cut%26copy.htm", "cut&amp;copy.htm") +
              Li("R%26amp;D.htm", "R&amp;amp;D.htm") + Li("x%26lt;y.htm", "x&amp;lt;y.htm")},
+        {"an & written &amp; in the href, as an HTML editor saves the page, is found",
+         plain({"R&D.htm", "x&lt;y.htm"}), Li("R&amp;D.htm", "Наука") + Li("x&amp;lt;y.htm", "Меньше"),
+         Command::Contents, "", "", "", Li("R%26D.htm", "Наука") + Li("x%26lt;y.htm", "Меньше")},
+        {"and corrected, its href left as it is", plain({"x&lt;y.htm"}), Li("x&amp;lt;y.htm", "Меньше"),
+         Command::Retitle, "x&lt;y.htm", "Меньше и больше", "Меньше", Li("x&amp;lt;y.htm", "Меньше и больше")},
         {"a title with a line break is corrected again", plain({"a.htm"}), Li("a.htm", "Глина\nпомнит"),
          Command::Retitle, "a.htm", "Глина помнит руки", "Глина\nпомнит", Li("a.htm", "Глина помнит руки")},
         {"a link in a comment is none", plain({"a.htm"}),
