@@ -12,7 +12,8 @@ namespace cli {
 
 using Args = std::span<const std::string_view>;
 
-// text [--raw] [--] FILE, parsed again by the command itself.
+// text [--raw] [--quiet] [--charset=NAME] [--] FILE, parsed again by the command itself.
+// --quiet leaves out the notice that the article was converted from another set.
 int RunText(Args args);
 
 struct ContentsOptions {

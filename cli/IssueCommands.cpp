@@ -75,7 +75,7 @@ int cli::RunContents(const ContentsOptions& options)
     CString strPath = scanned->strPath;
     const FileFindResult& scan = scanned->scan;
     if (scan.nUnmappable > 0 && !options.bQuiet)
-        Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
+        Complain(issue::UnlistedNamesMessage(scan));
 
     const issue::ContentsResult result = issue::GenerateContents(strPath, scan.names, titles, order);
     switch (result.outcome) {

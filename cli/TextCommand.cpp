@@ -1,9 +1,9 @@
-// korvalent-cli text [--raw] FILE: an article's text through the same load as the window.
+// korvalent-cli text [--raw] [--charset=NAME] [--quiet] FILE: an article's text through the same
+// load as the window.
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <memory>
 #include <optional>
@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/CliOutput.h"
+#include "document/ArticleCharset.h"
 #include "document/CKorvalentDoc.h"
 #include "framework/CodePage.h"
 #include "cli/Commands.h"
@@ -102,11 +104,17 @@ private:
 int cli::RunText(Args args)
 {
     bool bRaw = false;
+    bool bQuiet = false;
+    std::optional<std::string_view> charsetLabel;
     bool bOptionsDone = false;
     std::optional<std::string_view> file;
     for (const std::string_view arg : args) {
         if (!bOptionsDone && arg == "--raw") {
             bRaw = true;
+        } else if (!bOptionsDone && arg == "--quiet") {
+            bQuiet = true;
+        } else if (!bOptionsDone && arg.starts_with("--charset=")) {
+            charsetLabel = arg.substr(std::string_view("--charset=").size());
         } else if (!bOptionsDone && arg == "--") {
             bOptionsDone = true;
         } else if (!bOptionsDone && arg.starts_with('-')) {
@@ -119,6 +127,13 @@ int cli::RunText(Args args)
     }
     if (!file)
         return UsageError();
+    if (charsetLabel) {
+        const std::optional<std::string_view> set = charset::EncodingForLabel(*charsetLabel);
+        if (!set || !charset::CanRead(*set)) {
+            PrintError("--charset", Quoted(*charsetLabel) + " is no character set that can be read here");
+            return 2;
+        }
+    }
 
     const std::optional<CString> path = codepage::FromUtf8(*file);
     if (!path) {
@@ -142,6 +157,8 @@ int cli::RunText(Args args)
     // exit status 1.
     TextWriter out;
     CKorvalentDoc doc;
+    if (charsetLabel)
+        doc.SetCharsetChoice(std::string(*charsetLabel));
     doc.SetTextSink([bRaw](std::string_view line, std::string& rOut) { FormatLine(line, bRaw, rOut); },
                     [&out](std::string_view bytes) { out.Write(bytes); });
     doc.OnNewDocument();
@@ -155,10 +172,21 @@ int cli::RunText(Args args)
     if (outcome != OpenOutcome::Opened)
         return 1;
 
+    // The text was printed in the set it was read in: a set that could not be read leaves a
+    // text of the wrong characters, which fails the command as a message of the filter does.
+    const charset::ArticleCharset& read = doc.GetCharset();
+    const AfxMessage problem = charset::ProblemMessage(*path, read);
+    const AfxMessage notice = charset::ConversionNotice(*path, read);
+    if (!problem.IsEmpty())
+        Complain(problem);
+    else if (!bQuiet && !notice.IsEmpty())
+        Complain(notice);
+
     if (const int nError = out.Error(); nError != 0) {
-        PrintError("standard output", std::strerror(nError));
+        PrintError("standard output",
+                   codepage::ToUtf8(AfxFormatReason(AfxReason::System(nError), AfxLanguage::English)));
         return 1;
     }
     // The filter's own message (exhausted memory) means the text may still hold markup.
-    return messages.empty() ? 0 : 1;
+    return messages.empty() && problem.IsEmpty() ? 0 : 1;
 }

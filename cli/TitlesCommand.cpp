@@ -20,7 +20,7 @@ int cli::RunTitles(const TitlesOptions& options)
     const FileFindResult& scan = scanned->scan;
     const bool bReport = !options.bQuiet || !options.bApply || options.bDryRun;
     if (scan.nUnmappable > 0 && bReport)
-        Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
+        Complain(issue::UnlistedNamesMessage(scan));
 
     // Each article on its own: one that cannot be read is reported and the others go on.
     bool bFailed = false;
@@ -33,6 +33,14 @@ int cli::RunTitles(const TitlesOptions& options)
             Complain(codepage::ToUtf8(name) + ": " + codepage::ToUtf8(AfxFormatReason(found.reason, AfxLanguage::English)));
             bFailed = true;
             continue;
+        }
+        // An article whose set could not be read has its title in the wrong characters: it is
+        // printed as read, but never written over the entry's link text.
+        if (!found.charsetProblem.IsEmpty()) {
+            Complain(found.charsetProblem);
+            bFailed = true;
+            if (options.bApply)
+                continue;
         }
         if (options.bApply) {
             titles.push_back({name, issue::PageFormOfTitle(found.strTitle)});

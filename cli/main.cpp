@@ -26,8 +26,10 @@ constexpr std::string_view kUsage =
     "Usage: korvalent-cli COMMAND [ARGS]\n"
     "\n"
     "Commands:\n"
-    "  text [--raw] FILE            print an article's text (--raw: the Windows-1251 bytes\n"
-    "                               with CR LF, as the window's text pane gets them)\n"
+    "  text [--raw] [--charset=NAME] [--quiet] FILE\n"
+    "                               print an article's text (--raw: the Windows-1251 bytes\n"
+    "                               with CR LF, as the window's text pane gets them; --charset:\n"
+    "                               read it in the set NAME, whatever it declares)\n"
     "  contents [--fresh] [--keep-order] [--quiet] DIR\n"
     "                               write DIR/index.htm with one link per article, keeping\n"
     "                               the link texts of the old page (--fresh: the file names)\n"
@@ -100,12 +102,22 @@ int main(int argc, char** argv)
     app.get_formatter()->column_width(32);
 
     bool bTextRaw = false;
+    bool bTextQuiet = false;
+    std::string strTextCharset;
     std::string strTextFile;
     CLI::App* text = app.add_subcommand("text", "Print an article's text as the window's text pane shows it.");
     text->add_flag("--raw", bTextRaw, "the Windows-1251 bytes with CR LF, as the window gets them");
+    text->add_option("--charset", strTextCharset, "read the article in this character set, whatever it declares")
+        ->type_name("NAME");
+    text->add_flag("--quiet", bTextQuiet, "no notice of a conversion; errors are still said");
     Positional(text, "FILE", strTextFile, "the article, an .htm file");
     text->footer("Tags, comments and style blocks are removed and lines cut at about 60 characters.\n"
-                 "Example:\n  korvalent-cli text --raw issue/editorial.htm | cmp - editorial.txt");
+                 "An article is Windows-1251 unless it begins with a byte order mark (UTF-8, UTF-16) or\n"
+                 "declares its set in a <meta> tag in its first 1024 bytes; one in another set is\n"
+                 "converted, characters without a Windows-1251 form as &#N;, and a notice says so.\n"
+                 "NAME is a label of the WHATWG Encoding Standard: utf-8, koi8-r, iso-8859-5, cp1251...\n"
+                 "Example:\n  korvalent-cli text --raw issue/editorial.htm | cmp - editorial.txt\n"
+                 "  korvalent-cli text --charset=koi8-r issue/old.htm");
 
     cli::ContentsOptions contents;
     CLI::App* contentsCommand =
@@ -194,6 +206,11 @@ int main(int argc, char** argv)
         std::vector<std::string_view> args;
         if (bTextRaw)
             args.emplace_back("--raw");
+        if (bTextQuiet)
+            args.emplace_back("--quiet");
+        const std::string charsetArg = "--charset=" + strTextCharset;
+        if (text->count("--charset") > 0)
+            args.emplace_back(charsetArg);
         args.emplace_back("--");
         args.emplace_back(strTextFile);
         return cli::RunText(args);

@@ -65,11 +65,14 @@ void CKorvalentDoc::Serialize(CArchive& ar)
     // The file is read in large blocks into the filter's one buffer and filtered in one pass
     // over its bytes: each line that the filter leaves unchanged, or only cut at its ends,
     // goes on as a slice of that buffer. Only what is left of a line is kept, so the raw
-    // article is never held whole.
-    const markup::ArticleFilter::Reader read = [&ar](char* p, std::size_t n) {
-        return ar.Read(p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30)));
-    };
+    // article is never held whole. The bytes come through the article's set: a Windows-1251
+    // article as it is, one in another set converted (ArticleCharset.h).
+    m_charset = {};
     const unsigned long long nFileBytes = ar.GetFile()->GetLength();
+    charset::ArticleReader article(
+        [&ar](char* p, std::size_t n) { return ar.Read(p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30))); },
+        m_strCharsetChoice, nFileBytes);
+    const markup::ArticleFilter::Reader read = [&article](char* p, std::size_t n) { return article.Read(p, n); };
     bool bFilterFailed = false;
     int nStore = 0;
     StringArrayPtr store;
@@ -124,6 +127,7 @@ void CKorvalentDoc::Serialize(CArchive& ar)
         AfxShowMessageBox("Error", "Error", MB_OK, nullptr);
     m_pLines = store.release();
     m_nLines = nStore;
+    m_charset = article.Charset();
 
     // What went to a sink has no text pane waiting for it.
     if (!HasSink())
@@ -132,6 +136,7 @@ void CKorvalentDoc::Serialize(CArchive& ar)
 
 void CKorvalentDoc::OnOpenEmptyFile()
 {
+    m_charset = {};
     m_nLines = 0;
     FreeStringArray(m_pLines);
     m_pLines = nullptr;
@@ -162,6 +167,10 @@ BOOL CKorvalentDoc::OnOpenDocument(const CString& strPathName)
         return FALSE;
     SetModifiedFlag(FALSE);
     UpdateAllViews(nullptr, 0, nullptr);
+    // The window's document speaks as the window does; a reader with a sink has the outcome
+    // as data and says it in its own words.
+    if (const AfxMessage problem = charset::ProblemMessage(strPathName, m_charset); !problem.IsEmpty() && !HasSink())
+        AfxShowMessageBox(AfxFormatMessage(problem, AfxLanguage::Russian), CString(), MB_ICONWARNING, nullptr);
     return TRUE;
 }
 

@@ -5,8 +5,11 @@
 // the text. The document is read-only: nothing is ever written to the article file.
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 
+#include "document/ArticleCharset.h"
 #include "framework/CDocument.h"
 #include "framework/CString.h"
 
@@ -63,10 +66,17 @@ public:
     using TextWrite = std::function<void(std::string_view bytes)>;
     void SetTextSink(LineFormat format, TextWrite write);
 
+    // The set the article is read in (ArticleCharset.h): what it declares (empty, the
+    // default), or the label chosen here, whatever it declares (korvalent-cli text --charset).
+    void SetCharsetChoice(std::string strLabel) { m_strCharsetChoice = std::move(strLabel); }
+    // How the last load read the article's bytes (the default for an article of zero bytes).
+    [[nodiscard]] const charset::ArticleCharset& GetCharset() const { return m_charset; }
+
     // The base's new document; the line store is not touched.
     BOOL OnNewDocument() override;
     // The base's loading, then the modified flag cleared and every view updated (no sender,
-    // hint 0, no hint object). FALSE when the base failed.
+    // hint 0, no hint object); without a sink, a set that could not be read is then said in
+    // a message box (the article was read as Windows-1251). FALSE when the base failed.
     BOOL OnOpenDocument(const CString& strPathName) override;
 
     // The framework's modified flag, read and written exactly as CDocument does.
@@ -94,4 +104,6 @@ private:
     LineSink m_lineSink;
     LineFormat m_format;
     TextWrite m_textWrite;
+    std::string m_strCharsetChoice;
+    charset::ArticleCharset m_charset;
 };

@@ -174,6 +174,19 @@ TEST(TextCommandTest, BadInputs)
     }
 }
 
+// The tool's lines are English whole: the system's reason too, under a Russian locale.
+TEST(TextCommandTest, SaysTheSystemsReasonInEnglishUnderARussianLocale)
+{
+    TempDir dir;
+    const std::string file = (dir.path() / "missing.htm").string();
+    for (const char* locale : {"ru_RU.UTF-8", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const ProgramRun r = RunProgram("/usr/bin/env", {std::string("LC_ALL=") + locale, KORVALENT_CLI, "text", file});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "korvalent-cli: " + file + ": No such file or directory\n");
+    }
+}
+
 // The UTF-8 form of "\x88" (the euro sign) takes three bytes: the text of this article grows
 // well past the room that the command first makes for it.
 TEST(TextCommandTest, PrintsATextThatOutgrowsItsFirstRoom)

@@ -203,7 +203,8 @@ TEST_F(ContentsCommandsTest, MakingThePageAgainCountsTheNamesItCannotList)
     Press(ID_MODE_AUTO);
 
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{
-                                  "Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251."});
+                                  "Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251: "
+                                  "«Знак ?.htm»."});
     EXPECT_EQ(Page(), PageHead() + PageEntry("a.htm") + PageEntry("b.htm") + kPageClosing);
     EXPECT_EQ(List()->count(), 2);
 }
