@@ -192,7 +192,14 @@ int main(int argc, char** argv)
             return 2;
         }
         const std::string command = chosen.front()->get_name();
-        cli::Complain(command + ": " + e.what());
+        // A name or a title that begins with "-" is taken for a switch the command lacks, and
+        // the parser then says the argument is missing: name the argument given instead.
+        const std::vector<std::string> unknown = chosen.front()->remaining();
+        if (dynamic_cast<const CLI::RequiredError*>(&e) && !unknown.empty() && unknown.front().starts_with('-'))
+            cli::Complain(command + ": " + cli::Quoted(unknown.front()) + " is not a switch of " + command +
+                          "; an argument that begins with \"-\" goes after \"--\"");
+        else
+            cli::Complain(command + ": " + e.what());
         const std::string help = chosen.front()->help("korvalent-cli");
         const std::size_t usage = help.find("Usage: ");
         const std::string line = usage == std::string::npos ? std::string() : help.substr(usage, help.find('\n', usage) - usage);
