@@ -1,21 +1,16 @@
-// korvalent-cli text [--raw] FILE: an article's text through the same load as the window.
+// korvalent-cli text [--raw] FILE: an article's text through the same filter as the window.
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
-#include <vector>
 
-#include "document/CKorvalentDoc.h"
+#include "document/ArticleStream.h"
 #include "framework/CodePage.h"
 #include "cli/Commands.h"
-#include "framework/MessageBox.h"
 #include "framework/Messages.h"
 #include "document/TextWrap.h"
 
@@ -29,17 +24,6 @@ void PrintError(std::string_view file, std::string_view reason)
     line += reason;
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-// A message box's text on one line.
-std::string OneLine(const CString& strText)
-{
-    std::string line = codepage::ToUtf8(strText);
-    for (char& c : line) {
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    }
-    return line;
 }
 
 // Writes all of bytes to standard output; 0, or the errno of the write that failed.
@@ -129,36 +113,27 @@ int cli::RunText(Args args)
         return 1;
     }
 
-    // A failed load comes back as data (GetLoadFailure), said here in English; what the
-    // filter shows in a message box (exhausted memory) becomes a line as well.
-    std::vector<CString> messages;
-    MessageBoxHandler previous = AfxSetMessageBoxHandler([&messages](const MessageBoxRequest& request) {
-        messages.push_back(request.text);
-        return IDOK;
-    });
-    // The lines go straight from the load into the pieces of the hand-off file: as they are
-    // with CR LF, or in UTF-8 with LF, printed as the article is read, as cat prints a file. A
-    // read error midway therefore ends the text where it happened, with the error's line and
-    // exit status 1.
+    // The lines go straight from the reading into the pieces of the hand-off file: as they
+    // are with CR LF, or in UTF-8 with LF, printed as the article is read, as cat prints a
+    // file. A read error midway therefore ends the text where it happened, with the error's
+    // line and exit status 1. A failure comes back as data, said here in English.
     TextWriter out;
-    CKorvalentDoc doc;
-    doc.SetTextSink([bRaw](std::string_view line, std::string& rOut) { FormatLine(line, bRaw, rOut); },
-                    [&out](std::string_view bytes) { out.Write(bytes); });
-    doc.OnNewDocument();
-    const OpenOutcome outcome = AfxOpenDocumentFile(doc, *path);
-    AfxSetMessageBoxHandler(std::move(previous));
-
-    for (const CString& message : messages)
-        PrintError(*file, OneLine(message));
-    if (outcome == OpenOutcome::Failed)
-        PrintError(*file, codepage::ToUtf8(AfxFormatReason(doc.GetLoadFailure().reason, AfxLanguage::English)));
-    if (outcome != OpenOutcome::Opened)
+    ArticleStream stream;
+    const bool bRead = stream.ReadText(
+        *path, [bRaw](std::string_view line, std::string& rOut) { FormatLine(line, bRaw, rOut); },
+        [&out](std::string_view bytes) { out.Write(bytes); });
+    // Exhausted memory in the filter, which the window shows in a message box "Error", is a
+    // line here as well: the text may still hold markup.
+    if (stream.FilterFailed())
+        PrintError(*file, "Error");
+    if (!bRead) {
+        PrintError(*file, codepage::ToUtf8(AfxFormatReason(stream.GetFailure().reason, AfxLanguage::English)));
         return 1;
+    }
 
     if (const int nError = out.Error(); nError != 0) {
         PrintError("standard output", std::strerror(nError));
         return 1;
     }
-    // The filter's own message (exhausted memory) means the text may still hold markup.
-    return messages.empty() ? 0 : 1;
+    return stream.FilterFailed() ? 1 : 0;
 }

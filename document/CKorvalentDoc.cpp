@@ -7,7 +7,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "framework/CFile.h"
@@ -27,10 +26,6 @@ const AFX_MSGMAP* CKorvalentDoc::GetThisMessageMap()
 }
 
 namespace {
-
-// From this size on, an article whose text goes to a reader of bytes is filtered on several
-// threads; below it the threads' start costs about what they save.
-constexpr unsigned long long kParallelFrom = 8ULL << 20;
 
 struct StringArrayDeleter {
     void operator()(CString* pArray) const { FreeStringArray(pArray); }
@@ -69,65 +64,28 @@ void CKorvalentDoc::Serialize(CArchive& ar)
     const markup::ArticleFilter::Reader read = [&ar](char* p, std::size_t n) {
         return ar.Read(p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30)));
     };
+    // Room to begin with for a line in every 64 bytes of the file, about what articles hold,
+    // so that the store is seldom moved while it grows. Room that no line takes is never
+    // touched, and for a large block that costs address space, not memory.
     const unsigned long long nFileBytes = ar.GetFile()->GetLength();
-    bool bFilterFailed = false;
+    const int nRoom = static_cast<int>(std::min<unsigned long long>(nFileBytes / 64 + 1, 1U << 22));
+    StringArrayPtr store(AllocStringArray(0, nRoom));
     int nStore = 0;
-    StringArrayPtr store;
-    if (m_textWrite) {
-        // Text for a reader of bytes: filtered on several threads where the article is large
-        // enough to gain from it; the lines are the same.
-        const unsigned nThreads = nFileBytes >= kParallelFrom ? std::min(4U, std::thread::hardware_concurrency()) : 1U;
-        store.reset(AllocStringArray(0));
-        if (nThreads > 1) {
-            bFilterFailed =
-                markup::FilterInParallel(read, static_cast<std::size_t>(nFileBytes), nThreads, m_format, m_textWrite);
-        } else {
-            markup::ArticleFilter filter(read);
-            std::string out;
-            std::string_view line;
-            while (filter.Next(line)) {
-                m_format(line, out);
-                if (out.size() >= 64 * 1024) {
-                    m_textWrite(out);
-                    out.clear();
-                }
-            }
-            m_textWrite(out);
-            bFilterFailed = filter.FilterFailed();
-        }
-    } else if (m_lineSink) {
-        store.reset(AllocStringArray(0));
-        markup::ArticleFilter filter(read);
-        std::string_view line;
-        while (filter.Next(line))
-            m_lineSink(line);
-        bFilterFailed = filter.FilterFailed();
-    } else {
-        // Room to begin with for a line in every 64 bytes of the file, about what articles
-        // hold, so that the store is seldom moved while it grows. Room that no line takes is
-        // never touched, and for a large block that costs address space, not memory.
-        const int nRoom = static_cast<int>(std::min<unsigned long long>(nFileBytes / 64 + 1, 1U << 22));
-        store.reset(AllocStringArray(0, nRoom));
-        markup::ArticleFilter filter(read);
-        std::string_view line;
-        while (filter.Next(line)) {
-            CString strKept(line);
-            CString* pGrown = GrowByOne(store.get(), nStore);
-            (void)store.release();
-            store.reset(pGrown);
-            pGrown[nStore] = std::move(strKept);
-            ++nStore;
-        }
-        bFilterFailed = filter.FilterFailed();
+    markup::ArticleFilter filter(read);
+    std::string_view line;
+    while (filter.Next(line)) {
+        CString strKept(line);
+        CString* pGrown = GrowByOne(store.get(), nStore);
+        (void)store.release();
+        store.reset(pGrown);
+        pGrown[nStore] = std::move(strKept);
+        ++nStore;
     }
-    if (bFilterFailed)
+    if (filter.FilterFailed())
         AfxShowMessageBox("Error", "Error", MB_OK, nullptr);
     m_pLines = store.release();
     m_nLines = nStore;
-
-    // What went to a sink has no text pane waiting for it.
-    if (!HasSink())
-        WriteTempFile();
+    WriteTempFile();
 }
 
 void CKorvalentDoc::OnOpenEmptyFile()
@@ -136,19 +94,7 @@ void CKorvalentDoc::OnOpenEmptyFile()
     FreeStringArray(m_pLines);
     m_pLines = nullptr;
     m_pLines = AllocStringArray(0);
-    if (!HasSink())
-        WriteTempFile();
-}
-
-void CKorvalentDoc::SetLineSink(LineSink sink)
-{
-    m_lineSink = std::move(sink);
-}
-
-void CKorvalentDoc::SetTextSink(LineFormat format, TextWrite write)
-{
-    m_format = std::move(format);
-    m_textWrite = std::move(write);
+    WriteTempFile();
 }
 
 BOOL CKorvalentDoc::OnNewDocument()

@@ -4,13 +4,11 @@
 // hand-off file "Temp.tmp" in the program's private directory, from which the text pane takes
 // the text. The document is read-only: nothing is ever written to the article file.
 
-#include <functional>
-#include <string_view>
-
 #include "framework/CDocument.h"
 #include "framework/CString.h"
 
-// The hand-off file's name in the private directory (AfxPrivateFilePath).
+// The hand-off file's name in the private directory (AfxPrivateFilePath): the document
+// writes the file, the text pane reads and deletes it.
 inline constexpr char kTempFileName[] = "Temp.tmp";
 
 class CKorvalentDoc : public CDocument {
@@ -37,31 +35,16 @@ public:
     // The loading routine, called by the framework's OnOpenDocument for a file that is not
     // empty: frees the line store, reads the archive's lines, filters them into a new store
     // (the store that StripMarkup makes of them, built line by line as they are read, in one
-    // pass over the file's bytes) and writes "Temp.tmp" (WriteTempFile). A storing archive gets nothing written; the store
-    // is freed all the same.
+    // pass over the file's bytes) and writes "Temp.tmp" (WriteTempFile). A storing archive
+    // gets nothing written; the store is freed all the same. korvalent-cli reads an article
+    // without a store, through ArticleStream.
     // File errors, a failure to write "Temp.tmp" included, raise CFileException.
     void Serialize(CArchive& ar) override;
 
     // An article of zero bytes: its text is empty too, so the line store is emptied (an
-    // array of no lines) and, without a sink, an empty "Temp.tmp" is written, which empties
-    // the text pane. Errors raise CFileException, as in Serialize.
+    // array of no lines) and an empty "Temp.tmp" is written, which empties the text pane.
+    // Errors raise CFileException, as in Serialize.
     void OnOpenEmptyFile() override;
-
-    // Where a load puts its lines. Without a sink (the default) they make the store and
-    // "Temp.tmp", as the window needs them. With one, each line of the store goes to the sink
-    // as soon as it is made, in order (a read error later on fails the load after some lines
-    // have gone); the store is left without lines and no "Temp.tmp" is written. korvalent-cli prints the lines so, without keeping them. A sink may raise;
-    // the load then fails as it does for a file error.
-    using LineSink = std::function<void(std::string_view line)>;
-    void SetLineSink(LineSink sink);
-    // The same for a reader of the text as bytes (korvalent-cli): format turns each line of
-    // the store into bytes appended to rOut, and write gets them, in the lines' order. format
-    // may run on other threads, on several lines at once, and must use nothing but its
-    // arguments; a large article is filtered on several threads then (markup::FilterInParallel),
-    // with the same lines.
-    using LineFormat = std::function<void(std::string_view line, std::string& rOut)>;
-    using TextWrite = std::function<void(std::string_view bytes)>;
-    void SetTextSink(LineFormat format, TextWrite write);
 
     // The base's new document; the line store is not touched.
     BOOL OnNewDocument() override;
@@ -87,11 +70,4 @@ public:
     // there is no private directory) nothing is written and nothing is reported. Write
     // errors raise CFileException.
     void WriteTempFile();
-
-private:
-    [[nodiscard]] bool HasSink() const { return m_lineSink || m_textWrite; }
-
-    LineSink m_lineSink;
-    LineFormat m_format;
-    TextWrite m_textWrite;
 };

@@ -1,11 +1,12 @@
 // The article path: the same bytes give the same text in the window's store with its hand-off
-// file, in korvalent-cli's line sink and in the plain step-by-step filter.
+// file, in korvalent-cli's stream of lines and in the plain step-by-step filter.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "document/ArticleStream.h"
 #include "document/CKorvalentDoc.h"
 #include "document/TextWrap.h"
 #include "framework/CArchive.h"
@@ -43,7 +44,7 @@ std::vector<CString> ReadLines(const CString& strPath)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {
     static const CString strArticle = AfxPrivateFilePath("article.htm");
-    static const std::string handOff = AfxNativePath(AfxPrivateFilePath("Temp.tmp"));
+    static const std::string handOff = AfxNativePath(AfxPrivateFilePath(kTempFileName));
     const std::string_view bytes(reinterpret_cast<const char*>(pData), nSize);
     fuzz::WriteFile(AfxNativePath(strArticle), bytes);
     int nMessages = 0;
@@ -68,16 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
             FUZZ_CHECK(fromStore == window);
     }
 
-    // korvalent-cli: the line sink.
+    // korvalent-cli: the article's stream of lines.
     std::string batch;
-    CKorvalentDoc doc;
-    doc.SetLineSink([&batch](std::string_view line) { AppendWrapped(batch, line); });
-    doc.OnNewDocument();
-    const OpenOutcome batchOutcome = AfxOpenDocumentFile(doc, strArticle);
+    ArticleStream stream;
+    const bool bBatchRead = stream.ReadLines(strArticle, [&batch](std::string_view line) { AppendWrapped(batch, line); });
     AfxSetMessageBoxHandler({});
-    FUZZ_CHECK(batchOutcome == windowOutcome);
+    FUZZ_CHECK(bBatchRead == (windowOutcome == OpenOutcome::Opened));
     // Exhausted memory is the one message a load may give; the text is then not comparable.
-    if (windowOutcome != OpenOutcome::Opened || nMessages > 0)
+    if (windowOutcome != OpenOutcome::Opened || nMessages > 0 || stream.FilterFailed())
         return 0;
 
     // The plain steps, one after the other on each line.

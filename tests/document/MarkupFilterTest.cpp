@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/document/AllocationHook.h"
+#include "document/ArticleStream.h"
 #include "document/CKorvalentDoc.h"
 #include "document/MarkupFilter.h"
 #include "document/MarkupScan.h"
@@ -186,8 +187,8 @@ TEST(MarkupFilterTest, SameStoreAsThePlainStepsOnRandomArticles)
 }
 
 // The same through loading a file, where each line is filtered as it is read: the store of the
-// load, and the lines that a load hands to a sink, are the store of the plain steps over the
-// lines as the archive reads them.
+// load, and the lines that the batch tool's reading hands out, are the store of the plain steps
+// over the lines as the archive reads them.
 TEST(MarkupFilterTest, LoadingGivesTheStoreOfThePlainSteps)
 {
     TempDir dir;
@@ -217,11 +218,10 @@ TEST(MarkupFilterTest, LoadingGivesTheStoreOfThePlainSteps)
         const std::vector<CString> stored(doc.m_pLines, doc.m_pLines + doc.m_nLines);
         docsupport::RemoveTempFile();
         std::vector<CString> sunk;
-        CKorvalentDoc sinkDoc;
-        sinkDoc.SetLineSink([&sunk](std::string_view line) { sunk.emplace_back(line); });
-        ASSERT_EQ(AfxOpenDocumentFile(sinkDoc, path), OpenOutcome::Opened);
-        EXPECT_EQ(sinkDoc.m_nLines, 0);
-        EXPECT_FALSE(docsupport::TempFileExists()) << "a load into a sink writes no hand-off file";
+        ArticleStream stream;
+        ASSERT_TRUE(stream.ReadLines(path, [&sunk](std::string_view line) { sunk.emplace_back(line); }));
+        EXPECT_FALSE(stream.FilterFailed());
+        EXPECT_FALSE(docsupport::TempFileExists()) << "the batch tool's reading writes no hand-off file";
 
         const std::vector<CString> expected = ReferenceStripMarkup(raw);
         ASSERT_EQ(stored, expected) << "article " << article << ": " << Show(raw) << "\ngot " << Show(stored)

@@ -1,0 +1,88 @@
+#include "document/ArticleStream.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <thread>
+
+#include "framework/CFile.h"
+
+namespace {
+
+// From this size on, an article is filtered on several threads; below it the threads' start
+// costs about what they save.
+constexpr unsigned long long kParallelFrom = 8ULL << 20;
+
+}  // namespace
+
+bool ArticleStream::ReadLines(const CString& strPathName, const LineSink& sink)
+{
+    return Read(strPathName, [&sink](const markup::ArticleFilter::Reader& read, unsigned long long) {
+        markup::ArticleFilter filter(read);
+        std::string_view line;
+        while (filter.Next(line))
+            sink(line);
+        return filter.FilterFailed();
+    });
+}
+
+bool ArticleStream::ReadText(const CString& strPathName, const LineFormat& format, const TextWrite& write)
+{
+    return Read(strPathName, [&](const markup::ArticleFilter::Reader& read, unsigned long long nFileBytes) {
+        const unsigned nThreads =
+            nFileBytes >= kParallelFrom ? std::min(4U, std::thread::hardware_concurrency()) : 1U;
+        if (nThreads > 1)
+            return markup::FilterInParallel(read, static_cast<std::size_t>(nFileBytes), nThreads, format, write);
+        markup::ArticleFilter filter(read);
+        std::string out;
+        std::string_view line;
+        while (filter.Next(line)) {
+            format(line, out);
+            if (out.size() >= 64 * 1024) {
+                write(out);
+                out.clear();
+            }
+        }
+        write(out);
+        return filter.FilterFailed();
+    });
+}
+
+bool ArticleStream::Read(const CString& strPathName,
+                         const std::function<bool(const markup::ArticleFilter::Reader&, unsigned long long)>& filter)
+{
+    m_failure = AfxMessage();
+    m_bFilterFailed = false;
+    const auto fail = [this, &strPathName](AfxReason reason) {
+        m_failure = AfxMessage(AfxMsg::LoadFailed, {strPathName}, std::move(reason));
+        return false;
+    };
+
+    CFile file;
+    CFileException error;
+    if (!file.Open(strPathName, CFile::modeRead | CFile::shareDenyWrite, &error))
+        return fail(error.Reason());
+    try {
+        if (const unsigned long long nFileBytes = file.GetLength(); nFileBytes != 0) {
+            const markup::ArticleFilter::Reader read = [&file](char* p, std::size_t n) {
+                return file.Read(p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30)));
+            };
+            m_bFilterFailed = filter(read, nFileBytes);
+        }
+        file.Close();
+    } catch (const CFileException& e) {
+        file.Abort();
+        AfxReason reason = e.Reason();
+        // The error may be of another file than the article (one that a sink writes).
+        if (!(e.m_strFileName == strPathName))
+            reason.strFile = e.m_strFileName;
+        return fail(std::move(reason));
+    } catch (const std::bad_alloc&) {
+        file.Abort();
+        return fail(AfxReason::Own(AfxMsg::ReasonOutOfMemory));
+    } catch (const std::exception&) {
+        file.Abort();
+        return fail(AfxReason::Own(AfxMsg::ReasonUnknown));
+    }
+    return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// ArticleStream: korvalent-cli's reading of an article. It gives the lines that the window's
+// document keeps in its line store (CKorvalentDoc), each as soon as the filter has made it
+// while the article is read, and keeps none of them: the text of a large article goes out as
+// cat prints a file, in little memory, and no hand-off file is written. The article is
+// opened as the document opens it (a regular file only), and a failure comes back as the
+// document's does: the file and the reason.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "document/MarkupFilter.h"
+#include "framework/CString.h"
+#include "framework/Messages.h"
+
+class ArticleStream {
+public:
+    using LineSink = std::function<void(std::string_view line)>;
+    using LineFormat = markup::LineFormat;
+    using TextWrite = markup::TextWrite;
+
+    ArticleStream() = default;
+    ArticleStream(const ArticleStream&) = delete;
+    ArticleStream& operator=(const ArticleStream&) = delete;
+
+    // Hands each line of the store to sink, in order. A read error after some lines have gone
+    // fails the reading all the same. sink may raise; the reading then fails as it does for a
+    // file error. false on failure, with the reason in GetFailure().
+    bool ReadLines(const CString& strPathName, const LineSink& sink);
+
+    // The same as bytes: format turns each line into bytes appended to rOut, and write gets
+    // them in the lines' order, in blocks of its own. format may run on other threads, on
+    // several lines at once, and must use nothing but its arguments: a large article is
+    // filtered on several threads (markup::FilterInParallel), with the same lines.
+    bool ReadText(const CString& strPathName, const LineFormat& format, const TextWrite& write);
+
+    // Why the last reading failed (AfxMsg::LoadFailed: the article and the reason), as
+    // CDocument::GetLoadFailure says it; empty after one that succeeded.
+    [[nodiscard]] const AfxMessage& GetFailure() const { return m_failure; }
+    // Whether exhausted memory stopped the filter in the last reading: the lines from there on
+    // came as read (entities still decoded), so the text may still hold markup.
+    [[nodiscard]] bool FilterFailed() const { return m_bFilterFailed; }
+
+private:
+    // Opens the article and calls filter with its reader and its size; a file of zero bytes
+    // has no lines, and filter is not called. Turns what is raised into the failure.
+    bool Read(const CString& strPathName,
+              const std::function<bool(const markup::ArticleFilter::Reader&, unsigned long long)>& filter);
+
+    AfxMessage m_failure;
+    bool m_bFilterFailed = false;
+};
