@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "document/CKorvalentDoc.h"
 #include "framework/CFile.h"
 #include "framework/PrivateDir.h"
 #include "res/ResourceIds.h"
@@ -64,7 +65,7 @@ void CKorvalentView::OnInitialUpdate()
     }
     m_bTextCreated = true;
 
-    const CString strHandOff = AfxPrivateFilePath("Temp.tmp");
+    const CString strHandOff = AfxPrivateFilePath(kTempFileName);
     if (strHandOff.IsEmpty())
         return;
     CFile file;
