@@ -83,33 +83,16 @@ private:
 
 }  // namespace
 
-int cli::RunText(Args args)
+int cli::RunText(const TextOptions& options)
 {
-    bool bRaw = false;
-    bool bOptionsDone = false;
-    std::optional<std::string_view> file;
-    for (const std::string_view arg : args) {
-        if (!bOptionsDone && arg == "--raw") {
-            bRaw = true;
-        } else if (!bOptionsDone && arg == "--") {
-            bOptionsDone = true;
-        } else if (!bOptionsDone && arg.starts_with('-')) {
-            return UsageError();
-        } else if (file) {
-            return UsageError();
-        } else {
-            file = arg;
-        }
-    }
-    if (!file)
-        return UsageError();
-
-    const std::optional<CString> path = codepage::FromUtf8(*file);
+    const bool bRaw = options.bRaw;
+    const std::string_view file = options.strFile;
+    const std::optional<CString> path = codepage::FromUtf8(file);
     if (!path) {
         // With references for what has no Windows-1251 form, only malformed UTF-8 fails.
-        const bool bValidUtf8 = codepage::FromUtf8(*file, codepage::Unmappable::NumericReference).has_value();
-        PrintError(*file, bValidUtf8 ? "the name has characters without a Windows-1251 form"
-                                     : "the name is not valid UTF-8");
+        const bool bValidUtf8 = codepage::FromUtf8(file, codepage::Unmappable::NumericReference).has_value();
+        PrintError(file, bValidUtf8 ? "the name has characters without a Windows-1251 form"
+                                    : "the name is not valid UTF-8");
         return 1;
     }
 
@@ -125,9 +108,9 @@ int cli::RunText(Args args)
     // Exhausted memory in the filter, which the window shows in a message box "Error", is a
     // line here as well: the text may still hold markup.
     if (stream.FilterFailed())
-        PrintError(*file, "Error");
+        PrintError(file, "Error");
     if (!bRead) {
-        PrintError(*file, codepage::ToUtf8(AfxFormatReason(stream.GetFailure().reason, AfxLanguage::English)));
+        PrintError(file, codepage::ToUtf8(AfxFormatReason(stream.GetFailure().reason, AfxLanguage::English)));
         return 1;
     }
 
