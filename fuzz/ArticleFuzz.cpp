@@ -9,7 +9,6 @@
 #include "document/ArticleStream.h"
 #include "document/CKorvalentDoc.h"
 #include "document/TextWrap.h"
-#include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/MessageBox.h"
 #include "framework/PrivateDir.h"
@@ -26,17 +25,6 @@ void AppendWrapped(std::string& rText, std::string_view line)
         rText += piece;
         rText += textwrap::kLineEnd;
     });
-}
-
-std::vector<CString> ReadLines(const CString& strPath)
-{
-    std::vector<CString> lines;
-    CFile file(strPath, CFile::modeRead);
-    CArchive ar(&file, CArchive::load);
-    CString strLine;
-    while (ar.ReadString(strLine))
-        lines.push_back(strLine);
-    return lines;
 }
 
 }  // namespace
@@ -81,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
 
     // The plain steps, one after the other on each line.
     std::string plain;
-    for (const CString& line : ReferenceStripMarkup(ReadLines(strArticle)))
+    for (const CString& line : ReferenceStripMarkup(fuzz::ReadLines(strArticle)))
         AppendWrapped(plain, line.view());
 
     FUZZ_CHECK(batch == window);

@@ -12,23 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "fuzz/FuzzSupport.h"
 #include "issue/TitleCorrection.h"
 
 namespace {
-
-std::vector<CString> ReadLines(const CString& strPath)
-{
-    std::vector<CString> lines;
-    CFile file(strPath, CFile::modeRead);
-    CArchive ar(&file, CArchive::load);
-    CString strLine;
-    while (ar.ReadString(strLine))
-        lines.push_back(strLine);
-    return lines;
-}
 
 // How often needle occurs in text, overlapping occurrences included.
 int Occurrences(std::string_view text, std::string_view needle)
@@ -79,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     CString strPath = strFolder + "/" + strName;
     const CString strKey = issue::BeginTitleCorrection(strPath);
     fuzz::WriteFile(AfxNativePath(strPath), page);
-    const std::vector<CString> before = ReadLines(strPath);
+    const std::vector<CString> before = fuzz::ReadLines(strPath);
 
     const issue::RetitleResult result = issue::RetitlePage(strPath, strKey, strTitle);
 
