@@ -168,6 +168,33 @@ CString RandomLine(std::mt19937& rng, int nMaxFragments)
     return line;
 }
 
+// An article of nLines random lines, each of nFragments() fragments and ended by CR LF or LF
+// at random: its bytes, and its lines as the archive reads them.
+struct RandomArticleText {
+    std::vector<CString> raw;
+    std::string bytes;
+};
+template <class Fragments>
+RandomArticleText RandomArticle(std::mt19937& rng, int nLines, Fragments&& nFragments)
+{
+    std::bernoulli_distribution crlf(0.5);
+    RandomArticleText article;
+    for (int n = nLines; n > 0; --n) {
+        CString line = RandomLine(rng, nFragments());
+        article.bytes += line.view();
+        if (crlf(rng)) {
+            article.bytes += "\r\n";
+        } else {
+            article.bytes += '\n';
+            // LF after a CR is a CR LF line end.
+            if (line.view().ends_with('\r'))
+                line.Delete(line.GetLength() - 1);
+        }
+        article.raw.push_back(line);
+    }
+    return article;
+}
+
 // The linear filter against the plain steps: the same store for every article, the flags
 // carried over lines included.
 TEST(MarkupFilterTest, SameStoreAsThePlainStepsOnRandomArticles)
@@ -195,23 +222,8 @@ TEST(MarkupFilterTest, LoadingGivesTheStoreOfThePlainSteps)
     std::mt19937 rng(20240517);
     std::uniform_int_distribution<int> lines(1, 12);
     std::uniform_int_distribution<int> longOne(0, 9);
-    std::bernoulli_distribution crlf(0.5);
     for (int article = 0; article < 3000; ++article) {
-        std::vector<CString> raw;
-        std::string bytes;
-        for (int n = lines(rng); n > 0; --n) {
-            CString line = RandomLine(rng, longOne(rng) == 0 ? 400 : 24);
-            bytes += line.view();
-            if (crlf(rng)) {
-                bytes += "\r\n";
-            } else {
-                bytes += '\n';
-                // LF after a CR is a CR LF line end.
-                if (line.view().ends_with('\r'))
-                    line.Delete(line.GetLength() - 1);
-            }
-            raw.push_back(line);
-        }
+        const auto [raw, bytes] = RandomArticle(rng, lines(rng), [&] { return longOne(rng) == 0 ? 400 : 24; });
         const CString path = ProgramPath(dir.Write("article.htm", bytes));
         CKorvalentDoc doc;
         ASSERT_EQ(AfxOpenDocumentFile(doc, path), OpenOutcome::Opened);
@@ -244,23 +256,10 @@ TEST(MarkupFilterTest, ArticleFilterGivesTheStoreOfThePlainStepsWhateverTheReads
         std::uniform_int_distribution<int> lines(1, 60);
         std::uniform_int_distribution<int> longOne(0, 29);
         std::uniform_int_distribution<std::size_t> readSize(1, 70'000);
-        std::bernoulli_distribution crlf(0.5);
         for (int article = 0; article < 40; ++article) {
-            std::vector<CString> raw;
-            std::string bytes;
-            for (int n = lines(rng); n > 0; --n) {
-                const int nFragments = longOne(rng) == 0 ? 60'000 : (longOne(rng) < 3 ? 3'000 : 24);
-                CString line = RandomLine(rng, nFragments);
-                bytes += line.view();
-                if (crlf(rng)) {
-                    bytes += "\r\n";
-                } else {
-                    bytes += '\n';
-                    if (line.view().ends_with('\r'))
-                        line.Delete(line.GetLength() - 1);
-                }
-                raw.push_back(line);
-            }
+            const auto [raw, bytes] = RandomArticle(rng, lines(rng), [&] {
+                return longOne(rng) == 0 ? 60'000 : (longOne(rng) < 3 ? 3'000 : 24);
+            });
             std::size_t offset = 0;
             markup::ArticleFilter filter([&](char* p, std::size_t n) {
                 n = std::min({n, bytes.size() - offset, readSize(rng)});
