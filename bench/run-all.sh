@@ -86,8 +86,8 @@ if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(sta
     bases+=(/dev/shm)
 fi
 for base in "${bases[@]}"; do
-    issue=$(mktemp -d "$base/korvalent-bench-issue-XXXXXX")
-    (cd "$issue" && seq -f 'article-%07g.htm' 1 10000 | xargs touch)
+    issue=$(mktemp -d "$base/korvalent-bench-issue-XXXXXX")/issue
+    "$here/tools/make-issue.sh" "$issue" 10000
     "$cli" contents "$issue" >/dev/null
     page=$issue/index.htm
     echo "korvalent-cli retitle, page of 10,000 entries ($(wc -c < "$page") bytes) on $(stat -f -c %T "$issue")"
@@ -99,7 +99,7 @@ for base in "${bases[@]}"; do
     row "durable rewrite (floor)" "$floor_page" "$floor_page"
     row "retitle" "$retitle" "$floor_page" "goal: within 1.5 x the floor"
     echo
-    rm -rf "$issue"
+    rm -rf "$(dirname "$issue")"
 done
 
 # The window, when a virtual display can be had.
