@@ -1,11 +1,11 @@
 #include "app/CKorvalentApp.h"
 
 #include "document/CKorvalentDoc.h"
-#include "frame/CMainFrame.h"
+#include "window/CMainFrame.h"
 #include "framework/qt/CCommandLineInfo.h"
 #include "framework/qt/CSingleDocTemplate.h"
-#include "issue/CLeftView.h"
-#include "res/CAboutDlg.h"
+#include "window/CLeftView.h"
+#include "window/CAboutDlg.h"
 #include "res/ResourceIds.h"
 
 const AFX_MSGMAP* CKorvalentApp::GetThisMessageMap()

@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 
-#include "tests/app/AppTestSupport.h"
+#include "tests/window/AppTestSupport.h"
+
+class StartupTest : public AppTest {};
 
 namespace {
 
@@ -24,7 +26,7 @@ protected:
 
 const std::string kSample = std::string(KORVALENT_SOURCE_DIR) + "/examples/sample-issue";
 
-TEST_F(AppFixture, StartsUntitledWithTheLeftPaneActive)
+TEST_F(StartupTest, StartsUntitledWithTheLeftPaneActive)
 {
     ASSERT_TRUE(Start());
     EXPECT_EQ(Caption(), QString("Untitled - Korvalent"));
@@ -34,14 +36,14 @@ TEST_F(AppFixture, StartsUntitledWithTheLeftPaneActive)
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(AppFixture, StartsWithAnArticleNamedOnTheCommandLine)
+TEST_F(StartupTest, StartsWithAnArticleNamedOnTheCommandLine)
 {
     ASSERT_TRUE(Start({kSample + "/editorial.htm"}));
     EXPECT_EQ(Caption(), QString("editorial.htm - Korvalent"));
     EXPECT_TRUE(Text()->toPlainText().contains(QString::fromUtf8("Дорогие читатели!")));
 }
 
-TEST_F(AppTest, OpensTheFirstFileNameOfTheCommandLine)
+TEST_F(StartupTest, OpensTheFirstFileNameOfTheCommandLine)
 {
     struct Row {
         const char* name;
@@ -79,7 +81,7 @@ TEST_F(AppTest, OpensTheFirstFileNameOfTheCommandLine)
     EXPECT_FALSE(Text()->toPlainText().contains(Q("Огни северных мысов")));
 }
 
-TEST_F(AppTest, AnArticleThatCannotBeOpenedEndsTheStartWithoutAWindow)
+TEST_F(StartupTest, AnArticleThatCannotBeOpenedEndsTheStartWithoutAWindow)
 {
     TempDir folder;
     struct Row {
@@ -109,7 +111,7 @@ TEST_F(AppTest, AnArticleThatCannotBeOpenedEndsTheStartWithoutAWindow)
 }
 
 // Fault: CWinApp::ProcessShellCommand shows the name's UTF-8 bytes as Windows-1251 letters.
-TEST_F(AppTest, ANameWithoutAWindows1251FormIsRefusedAndShownReadably)
+TEST_F(StartupTest, ANameWithoutAWindows1251FormIsRefusedAndShownReadably)
 {
     TempDir folder;
     const std::string name = (folder / "日本.htm").string();
@@ -123,7 +125,7 @@ TEST_F(AppTest, ANameWithoutAWindows1251FormIsRefusedAndShownReadably)
     EXPECT_EQ(text.find(codepage::ToUtf8(std::string_view(name))), std::string::npos) << text;
 }
 
-TEST_F(AppTest, TheTextControlExistsFromTheStart)
+TEST_F(StartupTest, TheTextControlExistsFromTheStart)
 {
     ASSERT_TRUE(Start());
     EXPECT_TRUE(Right()->m_bTextCreated);
@@ -135,7 +137,7 @@ TEST_F(AppTest, TheTextControlExistsFromTheStart)
     EXPECT_EQ(Text()->geometry(), Right()->GetSafeHwnd()->rect());
 }
 
-TEST_F(AppTest, WideningTheWindowWidensOnlyTheRightPane)
+TEST_F(StartupTest, WideningTheWindowWidensOnlyTheRightPane)
 {
     ASSERT_TRUE(Start());
     QWidget* pLeft = Left()->GetSafeHwnd();
@@ -155,7 +157,7 @@ TEST_F(AppTest, WideningTheWindowWidensOnlyTheRightPane)
     EXPECT_EQ(Text()->geometry(), pRight->rect());
 }
 
-TEST_F(AppTest, ATempFileInTheCurrentDirectoryIsNeitherShownNorDeleted)
+TEST_F(StartupTest, ATempFileInTheCurrentDirectoryIsNeitherShownNorDeleted)
 {
     TempDir folder;
     folder.Write("Temp.tmp", "Stale text\r\n");
@@ -165,7 +167,7 @@ TEST_F(AppTest, ATempFileInTheCurrentDirectoryIsNeitherShownNorDeleted)
     EXPECT_EQ(ReadBytes(folder / "Temp.tmp"), "Stale text\r\n");
 }
 
-TEST_F(AppTest, TheHandOffFileIsGoneOnceThePaneHasReadIt)
+TEST_F(StartupTest, TheHandOffFileIsGoneOnceThePaneHasReadIt)
 {
     ASSERT_FALSE(HandOffFile().empty());
     ASSERT_TRUE(Start({kSample + "/review.htm"}));

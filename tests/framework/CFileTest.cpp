@@ -207,7 +207,7 @@ namespace {
 
 // A path held composed (the program's form) is turned into the bytes on disk component by
 // component, folders included.
-TEST(NativePath, EveryComponentWrittenDecomposedOnDiskIsFound)
+TEST_F(CFileTest, EveryComponentWrittenDecomposedOnDiskIsFound)
 {
     TempDir dir;
     const std::string i = "и\u0306";  // й as и and a combining breve

@@ -1,7 +1,0 @@
-#include "res/CAboutDlg.h"
-
-#include "res/ResourceIds.h"
-
-CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX)
-{
-}

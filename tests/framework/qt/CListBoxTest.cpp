@@ -1,0 +1,150 @@
+#include "framework/qt/CListBox.h"
+
+#include <QListWidget>
+#include <QTest>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/framework/qt/QtTestSupport.h"
+#include "tests/support/PrintTo.h"
+
+namespace {
+
+constexpr UINT kListId = 140;
+constexpr UINT kOtherId = 141;
+
+// A pane with two lists: it records the double-click notifications its map receives.
+class CListParent : public CWnd {
+public:
+    std::string m_trace;
+
+protected:
+    void OnDblclkList() { m_trace += "dblclk 140;"; }
+    void OnDblclkOther() { m_trace += "dblclk 141;"; }
+    DECLARE_MESSAGE_MAP()
+};
+
+const AFX_MSGMAP* CListParent::GetThisMessageMap()
+{
+    static constexpr auto kEntries = afxmsg::Rows<CListParent>(
+        afxmsg::Notify<&CListParent::OnDblclkList>(LBN_DBLCLK, kListId),
+        afxmsg::Notify<&CListParent::OnDblclkOther>(LBN_DBLCLK, kOtherId));
+    static constexpr AFX_MSGMAP kMap{&CWnd::GetThisMessageMap, kEntries};
+    return &kMap;
+}
+
+class ListBoxTest : public ::testing::Test {
+protected:
+    void Create(DWORD dwStyle)
+    {
+        CreateTopLevel(m_parent, 300, 200);
+        ASSERT_TRUE(m_list.Create(dwStyle, CRect(0, 0, 150, 200), &m_parent, kListId));
+        ASSERT_TRUE(m_other.Create(dwStyle, CRect(150, 0, 300, 200), &m_parent, kOtherId));
+        for (const char* name : {"b.htm", "a.htm", "index.htm"})
+            m_list.AddString(name);
+        m_other.AddString("other.htm");
+    }
+
+    // A point of item nIndex, in the window's coordinates.
+    QPoint ItemPoint(CListBox& list, int nIndex)
+    {
+        auto* pList = static_cast<QListWidget*>(list.GetSafeHwnd());
+        const QPoint inViewport = pList->visualItemRect(pList->item(nIndex)).center();
+        return pList->viewport()->mapTo(m_parent.GetSafeHwnd(), inViewport);
+    }
+    QWindow* Window() { return m_parent.GetSafeHwnd()->windowHandle(); }
+
+    CListParent m_parent;
+    CListBox m_list;
+    CListBox m_other;
+};
+
+TEST_F(ListBoxTest, NamesStandInTheOrderAdded)
+{
+    Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY);
+    EXPECT_EQ(m_list.GetCount(), 3);
+    EXPECT_EQ(m_list.AddString(W("Ёжик.htm")), 3);
+    const char* expected[] = {"b.htm", "a.htm", "index.htm"};
+    for (int i = 0; i < 3; ++i) {
+        CString name;
+        EXPECT_EQ(m_list.GetText(i, name), static_cast<int>(std::strlen(expected[i])));
+        EXPECT_EQ(name, CString(expected[i]));
+    }
+    // Shown in Unicode, given back as the bytes that were added.
+    auto* pList = static_cast<QListWidget*>(m_list.GetSafeHwnd());
+    EXPECT_EQ(pList->item(3)->text(), Q("Ёжик.htm"));
+    CString name("unchanged");
+    EXPECT_EQ(m_list.GetText(3, name), 8);
+    EXPECT_EQ(name, W("Ёжик.htm"));
+    EXPECT_EQ(m_list.GetText(4, name), LB_ERR);
+    EXPECT_EQ(m_list.GetText(-1, name), LB_ERR);
+    EXPECT_EQ(name, W("Ёжик.htm"));
+
+    m_list.ResetContent();
+    EXPECT_EQ(m_list.GetCount(), 0);
+    EXPECT_EQ(m_list.AddString("c.htm"), 0);
+}
+
+TEST_F(ListBoxTest, SelectionIsTheCurrentName)
+{
+    Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY);
+    EXPECT_EQ(m_list.GetCurSel(), LB_ERR);
+    EXPECT_EQ(m_list.SetCurSel(2), 2);
+    EXPECT_EQ(m_list.GetCurSel(), 2);
+    EXPECT_EQ(m_list.SetCurSel(3), LB_ERR);
+    EXPECT_EQ(m_list.GetCurSel(), LB_ERR);
+    m_list.SetCurSel(1);
+    EXPECT_EQ(m_list.SetCurSel(-1), LB_ERR);
+    EXPECT_EQ(m_list.GetCurSel(), LB_ERR);
+    m_list.SetCurSel(0);
+    m_list.ResetContent();
+    EXPECT_EQ(m_list.GetCurSel(), LB_ERR);
+}
+
+TEST_F(ListBoxTest, DoubleClickNotifiesTheParentWithTheControlsNumber)
+{
+    Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY);
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, ItemPoint(m_list, 1));
+    EXPECT_EQ(m_parent.m_trace, "dblclk 140;");
+    // The name under the pointer is selected by the time the parent asks.
+    EXPECT_EQ(m_list.GetCurSel(), 1);
+
+    m_parent.m_trace.clear();
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, ItemPoint(m_other, 0));
+    EXPECT_EQ(m_parent.m_trace, "dblclk 141;");
+}
+
+TEST_F(ListBoxTest, ClickAndArrowKeysOnlySelect)
+{
+    Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY);
+    QTest::mouseClick(Window(), Qt::LeftButton, {}, ItemPoint(m_list, 0));
+    EXPECT_EQ(m_list.GetCurSel(), 0);
+    QTest::keyClick(m_list.GetSafeHwnd(), Qt::Key_Down);
+    EXPECT_EQ(m_list.GetCurSel(), 1);
+    QTest::keyClick(m_list.GetSafeHwnd(), Qt::Key_Down);
+    QTest::keyClick(m_list.GetSafeHwnd(), Qt::Key_Return);
+    EXPECT_EQ(m_list.GetCurSel(), 2);
+    QTest::mouseClick(Window(), Qt::RightButton, {}, ItemPoint(m_list, 2));
+    EXPECT_EQ(m_parent.m_trace, "");
+}
+
+TEST_F(ListBoxTest, WithoutNotifyStyleADoubleClickSaysNothing)
+{
+    Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL);
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, ItemPoint(m_list, 1));
+    EXPECT_EQ(m_list.GetCurSel(), 1);
+    EXPECT_EQ(m_parent.m_trace, "");
+}
+
+TEST(ListBoxWithoutWindow, RefusesNames)
+{
+    CListBox list;
+    EXPECT_EQ(list.AddString("a.htm"), LB_ERR);
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.GetCurSel(), LB_ERR);
+    CString name;
+    EXPECT_EQ(list.GetText(0, name), LB_ERR);
+}
+
+}  // namespace

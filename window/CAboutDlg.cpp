@@ -1,0 +1,7 @@
+#include "window/CAboutDlg.h"
+
+#include "res/ResourceIds.h"
+
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX)
+{
+}

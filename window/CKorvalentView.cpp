@@ -1,0 +1,90 @@
+#include "window/CKorvalentView.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "document/CKorvalentDoc.h"
+#include "framework/CFile.h"
+#include "framework/PrivateDir.h"
+#include "res/ResourceIds.h"
+
+IMPLEMENT_DYNCREATE(CKorvalentView, CListView)
+
+const AFX_MSGMAP* CKorvalentView::GetThisMessageMap()
+{
+    static constexpr auto kEntries = afxmsg::Rows<CKorvalentView>(
+        afxmsg::Message<&CKorvalentView::OnCreate>(WM_CREATE),
+        afxmsg::Message<&CKorvalentView::OnSize>(WM_SIZE));
+    static constexpr AFX_MSGMAP kMap{&CListView::GetThisMessageMap, kEntries};
+    return &kMap;
+}
+
+namespace {
+
+// WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+// ES_AUTOHSCROLL | ES_READONLY: no border, both scroll bars, no word wrap, read-only.
+constexpr DWORD kTextStyle = 0x503008C4;
+static_assert(kTextStyle == (WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+                             ES_AUTOHSCROLL | ES_READONLY));
+
+}  // namespace
+
+DWORD StreamInCallback(DWORD_PTR dwCookie, BYTE* pbBuff, LONG cb, LONG* pcb)
+{
+    const ssize_t n = ::read(static_cast<int>(dwCookie), pbBuff, static_cast<std::size_t>(cb));
+    *pcb = n > 0 ? static_cast<LONG>(n) : 0;
+    return 0;
+}
+
+CKorvalentView::CKorvalentView() = default;
+
+CKorvalentView::~CKorvalentView() = default;
+
+BOOL CKorvalentView::PreCreateWindow(CREATESTRUCT& cs)
+{
+    return CListView::PreCreateWindow(cs);
+}
+
+int CKorvalentView::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CListView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    return 0;
+}
+
+void CKorvalentView::OnInitialUpdate()
+{
+    CListView::OnInitialUpdate();
+    CRect rect;
+    GetClientRect(&rect);
+    if (!m_bTextCreated) {
+        if (!m_wndText.Create("RICHEDIT", nullptr, kTextStyle, rect, this, IDC_ARTICLE_TEXT)) {
+            MessageBox("Error");
+            std::exit(1);
+        }
+    }
+    m_bTextCreated = true;
+
+    const CString strHandOff = AfxPrivateFilePath(kTempFileName);
+    if (strHandOff.IsEmpty())
+        return;
+    CFile file;
+    if (file.Open(strHandOff, CFile::modeRead | CFile::shareExclusive)) {
+        EDITSTREAM es{};
+        es.dwCookie = static_cast<DWORD_PTR>(file.GetHandle());
+        es.dwError = 0;
+        es.pfnCallback = StreamInCallback;
+        m_wndText.StreamIn(SF_TEXT, es);
+        file.Abort();
+    }
+    ::unlink(AfxNativePath(strHandOff).c_str());
+}
+
+void CKorvalentView::OnSize(UINT nType, int cx, int cy)
+{
+    CListView::OnSize(nType, cx, cy);
+    CRect rect;
+    GetClientRect(&rect);
+    if (m_bTextCreated)
+        m_wndText.MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
+}

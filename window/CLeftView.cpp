@@ -1,0 +1,191 @@
+#include "window/CLeftView.h"
+
+#include <span>
+
+#include "framework/qt/CFrameWnd.h"
+#include "framework/qt/CWinApp.h"
+#include "framework/CodePage.h"
+#include "issue/ContentsPage.h"
+#include "issue/IssueFolder.h"
+#include "framework/qt/Shell.h"
+#include "framework/qt/WindowLanguage.h"
+#include "issue/TitleCorrection.h"
+#include "res/ResourceIds.h"
+
+IMPLEMENT_DYNCREATE(CLeftView, CTreeView)
+
+const AFX_MSGMAP* CLeftView::GetThisMessageMap()
+{
+    static constexpr auto kEntries = afxmsg::Rows<CLeftView>(
+        afxmsg::Message<&CLeftView::OnCreate>(WM_CREATE),
+        afxmsg::Message<&CLeftView::OnSize>(WM_SIZE),
+        afxmsg::Notify<&CLeftView::OnDblclkFileList>(LBN_DBLCLK, IDC_FILE_LIST),
+        afxmsg::Command<&CLeftView::OnFilePrint>(ID_FILE_PRINT),
+        afxmsg::Command<&CLeftView::OnFilePrint>(ID_FILE_PRINT_DIRECT),
+        afxmsg::Command<&CLeftView::OnFilePrintPreview>(ID_FILE_PRINT_PREVIEW));
+    static constexpr AFX_MSGMAP kMap{&CTreeView::GetThisMessageMap, kEntries};
+    return &kMap;
+}
+
+namespace {
+
+// The pane lives only in the splitter of a frame that carries its pointer and flag.
+CLeftViewFrame* MainFrameOf(const CWnd* pWnd)
+{
+    return dynamic_cast<CLeftViewFrame*>(pWnd->GetParentFrame());
+}
+
+}  // namespace
+
+CLeftView::CLeftView() = default;
+
+CLeftView::~CLeftView() = default;
+
+BOOL CLeftView::PreCreateWindow(CREATESTRUCT& cs)
+{
+    return CTreeView::PreCreateWindow(cs);
+}
+
+int CLeftView::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CTreeView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    CRect rect;
+    GetClientRect(&rect);
+    MainFrameOf(this)->m_pLeftView = this;
+    // WS_HSCROLL: a name wider than the pane scrolls instead of being cut off.
+    if (!m_wndList.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY, rect, this, IDC_FILE_LIST))
+        MessageBox("Error");
+    return 0;
+}
+
+void CLeftView::OnSize(UINT nType, int cx, int cy)
+{
+    CTreeView::OnSize(nType, cx, cy);
+    m_wndList.MoveWindow(0, 0, cx, cy, TRUE);
+}
+
+void CLeftView::ScanFolder()
+{
+    CRect rect;
+    GetClientRect(&rect);
+    m_wndList.MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
+
+    ListFolder(m_strPath);
+    m_bFileSelected = false;
+}
+
+void CLeftView::ListFolder(CString& strPath)
+{
+    const CString strFolder = strPath;
+    m_nFiles = 0;
+    FileFindResult found = issue::ScanFolder(strPath);
+    m_strFiles = std::move(found.names);
+    m_nFiles = static_cast<int>(m_strFiles.size());
+
+    if (m_wndList.GetSafeHwnd()) {
+        if (m_wndList.GetCount() != 0)
+            m_wndList.ResetContent();
+        for (int i = 0; i < m_nFiles; ++i) {
+            if (m_wndList.AddString(m_strFiles[static_cast<std::size_t>(i)]) == LB_ERR)
+                MessageBox("Ошибка LB_ERR"_w1251);
+        }
+        m_wndList.Invalidate(TRUE);
+    }
+    if (!found.bFolderRead)
+        MessageBox(AfxWindowText(issue::UnreadableFolderMessage(strFolder, found.reason)), CString(), MB_ICONWARNING);
+    if (found.nUnmappable > 0)
+        MessageBox(AfxWindowText(issue::UnlistedNamesMessage(found.nUnmappable)), CString(), MB_ICONWARNING);
+}
+
+void CLeftView::OnDblclkFileList()
+{
+    if (MainFrameOf(this)->m_bAutoRunning)
+        return;
+    const int nIndex = m_wndList.GetCurSel();
+    if (nIndex < 0)
+        return;
+    CString strName;
+    m_wndList.GetText(nIndex, strName);
+    const CString strPathBefore = m_strPath;
+    const bool bSelectedBefore = m_bFileSelected;
+    issue::ReplaceLastComponent(m_strPath, strName);
+    if (AfxGetApp()->OpenDocumentFile(m_strPath)) {
+        m_bFileSelected = true;
+        return;
+    }
+    // The open failed: the correction and "Как HTML" must act on what the window shows, not
+    // on the clicked name. The article shown before stays shown, and with it the path and
+    // the flag; a load that failed after it began left nothing shown (the document is
+    // untitled), so there is nothing to act on until the next article opens.
+    m_strPath = strPathBefore;
+    const CDocument* pDoc = GetDocument();
+    m_bFileSelected = bSelectedBefore && pDoc && !pDoc->GetPathName().IsEmpty();
+}
+
+void CLeftView::GenerateContents()
+{
+    // The frame's flag is cleared however the generation ends, so that double-clicks in
+    // the list are not ignored from then on.
+    struct ClearAutoRunning {
+        CLeftViewFrame* pFrame;
+        ~ClearAutoRunning() { pFrame->m_bAutoRunning = false; }
+    } clear{MainFrameOf(this)};
+
+    // The page is made from the folder as it is now, not as it was at the last scan: the
+    // list and the table are refreshed first. The working path, the flag and the selected
+    // name stay, so that the commands go on acting on what they acted on.
+    CString strSelected;
+    if (const int nSelected = m_wndList.GetCurSel(); nSelected >= 0)
+        m_wndList.GetText(nSelected, strSelected);
+    CString strScan = issue::FolderOf(m_strPath);
+    ListFolder(strScan);
+    for (int i = 0; i < m_nFiles && !strSelected.IsEmpty(); ++i) {
+        if (m_strFiles[static_cast<std::size_t>(i)] == strSelected) {
+            m_wndList.SetCurSel(i);
+            break;
+        }
+    }
+
+    const std::span<const CString> names(m_strFiles.data(), static_cast<std::size_t>(m_nFiles));
+    const issue::ContentsResult result = issue::GenerateContents(m_strPath, names);
+    if (result.outcome == issue::ContentsOutcome::Failed)
+        MessageBox(AfxWindowText(result.failure), CString(), MB_ICONERROR);
+    else if (!result.notice.IsEmpty())
+        MessageBox(AfxWindowText(result.notice), CString(), MB_ICONWARNING);
+}
+
+void CLeftView::WriteContentsHead(CArchive& ar)
+{
+    issue::WriteContentsHead(ar);
+}
+
+void CLeftView::WriteContentsEntry(CArchive& ar, int nIndex, CString strText)
+{
+    issue::WriteContentsEntry(
+        ar, issue::ContentsHref(issue::FolderOf(m_strPath), m_strFiles[static_cast<std::size_t>(nIndex)]),
+        std::move(strText));
+}
+
+void CLeftView::CorrectTitle()
+{
+    const CString strName = issue::LastComponent(m_strPath);
+    const CString strKey = issue::BeginTitleCorrection(m_strPath);
+    const issue::LinkTextLookup found = issue::FindLinkText(m_strPath, strKey);
+    // With no entry to correct, the dialog would take a title and write nothing: say so.
+    if (const std::optional<AfxMessage> nothing = issue::NothingToCorrect(strName, m_strPath, found)) {
+        MessageBox(AfxWindowText(*nothing), CString(), MB_ICONWARNING);
+        return;
+    }
+    m_dlgTitle.m_strTitle = found.strText;
+    if (m_dlgTitle.DoModal() != IDOK)
+        return;
+    const issue::RetitleResult result = issue::RetitlePage(m_strPath, strKey, m_dlgTitle.m_strTitle);
+    if (result.status == issue::RetitleStatus::ReadFailed || result.status == issue::RetitleStatus::WriteFailed)
+        MessageBox(AfxWindowText(result.failure), CString(), MB_ICONERROR);
+}
+
+void CLeftView::ViewAsHtml()
+{
+    AfxShellOpen(m_strPath);
+}

@@ -1,0 +1,122 @@
+#include "window/CMainFrame.h"
+
+#include "window/CKorvalentView.h"
+#include "window/CLeftView.h"
+#include "framework/CodePage.h"
+#include "framework/qt/Shell.h"
+#include "res/ResourceIds.h"
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+
+const AFX_MSGMAP* CMainFrame::GetThisMessageMap()
+{
+    static constexpr auto kEntries = afxmsg::Rows<CMainFrame>(
+        afxmsg::Message<&CMainFrame::OnCreate>(WM_CREATE),
+        afxmsg::Command<&CMainFrame::OnFileOpen>(ID_FILE_OPEN),
+        afxmsg::Command<&CMainFrame::OnModeAuto>(ID_MODE_AUTO),
+        afxmsg::Command<&CMainFrame::OnModeCorrect>(ID_MODE_CORRECT),
+        afxmsg::UpdateCommand<&CMainFrame::OnUpdateModeAuto>(ID_MODE_AUTO),
+        afxmsg::UpdateCommand<&CMainFrame::OnUpdateModeCorrect>(ID_MODE_CORRECT),
+        afxmsg::Command<&CMainFrame::OnViewAsHtml>(ID_VIEW_AS_HTML),
+        afxmsg::UpdateCommand<&CMainFrame::OnUpdateModeCorrect>(ID_VIEW_AS_HTML),
+        afxmsg::Command<&CMainFrame::OnHelpIndex>(ID_HELP_INDEX));
+    static constexpr AFX_MSGMAP kMap{&CFrameWnd::GetThisMessageMap, kEntries};
+    return &kMap;
+}
+
+namespace {
+
+constexpr UINT kIndicators[] = {
+    ID_SEPARATOR,  // the prompt
+    ID_INDICATOR_CAPS,
+    ID_INDICATOR_NUM,
+    ID_INDICATOR_SCRL,
+};
+
+}  // namespace
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() = default;
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    return CFrameWnd::PreCreateWindow(cs);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CFrameWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT,
+                               WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY |
+                                   CBRS_SIZE_DYNAMIC,
+                               CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR))
+        return -1;
+    if (!m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
+        return -1;
+    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR))
+        return -1;
+    if (!m_wndStatusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators))))
+        return -1;
+    m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
+    EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&m_wndToolBar);
+    return 0;
+}
+
+BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
+{
+    if (!m_wndSplitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST))
+        return FALSE;
+    if (!m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CLeftView), CSize(100, 100), pContext) ||
+        !m_wndSplitter.CreateView(0, 1, RUNTIME_CLASS(CKorvalentView), CSize(100, 100), pContext)) {
+        m_wndSplitter.DestroyWindow();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CMainFrame::OnFileOpen()
+{
+    m_bFolderChosen = false;
+    const std::optional<CString> folder = AfxBrowseForFolder(this, "Выберите главную папку с журналами"_w1251);
+    if (!folder)
+        return;
+    m_pLeftView->m_strPath = *folder;
+    m_pLeftView->ScanFolder();
+    m_bFolderChosen = true;
+}
+
+void CMainFrame::OnModeAuto()
+{
+    m_bAutoRunning = true;
+    m_pLeftView->GenerateContents();
+}
+
+void CMainFrame::OnModeCorrect()
+{
+    m_bAutoRunning = false;
+    m_pLeftView->CorrectTitle();
+}
+
+void CMainFrame::OnUpdateModeAuto(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bFolderChosen);
+}
+
+void CMainFrame::OnUpdateModeCorrect(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pLeftView->m_bFileSelected);
+}
+
+void CMainFrame::OnViewAsHtml()
+{
+    m_pLeftView->ViewAsHtml();
+}
+
+void CMainFrame::OnHelpIndex()
+{
+    // The compiled guide where the desktop has a viewer for it, else its pages in the browser.
+    AfxHtmlHelp("Korvalent.chm", "help/index.html");
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The main window: menu, toolbar, status bar, and the two panes of its splitter. Its
+// handlers read as an outline of the window; the work is the left pane's.
+
+#include "framework/qt/CControlBar.h"
+#include "framework/qt/CFrameWnd.h"
+#include "framework/qt/CSplitterWnd.h"
+#include "window/CLeftView.h"
+
+// m_pLeftView and m_bAutoRunning, the members that the left pane shares with the frame,
+// come from CLeftViewFrame.
+class CMainFrame : public CFrameWnd, public CLeftViewFrame {
+    DECLARE_DYNCREATE(CMainFrame)
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Only calls the base; kept as the place where the window's style would change.
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    // The static splitter: the folder list at 100 pixels in column 0, the article text in
+    // column 1.
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+
+    CSplitterWnd m_wndSplitter;
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+    bool m_bFolderChosen = false;      // the last folder chooser ended with a folder
+
+    DECLARE_MESSAGE_MAP()
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnFileOpen();
+    void OnModeAuto();
+    void OnModeCorrect();
+    void OnUpdateModeAuto(CCmdUI* pCmdUI);
+    void OnUpdateModeCorrect(CCmdUI* pCmdUI);
+    void OnViewAsHtml();
+    void OnHelpIndex();
+};
