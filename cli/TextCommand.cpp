@@ -12,7 +12,6 @@
 #include "framework/CodePage.h"
 #include "cli/Commands.h"
 #include "framework/Messages.h"
-#include "document/TextWrap.h"
 
 namespace {
 
@@ -41,27 +40,9 @@ int WriteOut(std::string_view bytes)
     return 0;
 }
 
-// A line of the store as it is printed: its pieces, as they are with CR LF, or in UTF-8 with
-// LF, appended to rOut straight from the document's slice of the article. Uses nothing but
-// its arguments: the document may call it on several threads at once.
-void FormatLine(std::string_view line, bool bRaw, std::string& rOut)
-{
-    textwrap::ForEachPiece(line, [bRaw, &rOut](std::string_view piece) {
-        if (bRaw) {
-            rOut.append(piece);
-            rOut.append(textwrap::kLineEnd);
-            return;
-        }
-        const std::size_t at = rOut.size();
-        rOut.resize(at + 3 * piece.size() + 1);
-        char* pEnd = codepage::ToUtf8(piece, rOut.data() + at);
-        *pEnd++ = '\n';
-        rOut.resize(static_cast<std::size_t>(pEnd - rOut.data()));
-    });
-}
-
-// Standard output as the document hands it the text, in blocks of its own (64 KB, or a part
-// of a large article). After a failed write nothing more is written; the error is kept.
+// Standard output as the filter hands it the text, in blocks of its own (a piece of the
+// article's text), on the writer thread of a large article. After a failed write nothing more
+// is written; the error is kept.
 // Why the text is not gathered in a mapping of huge pages, as this command once did: the
 // system clears every fresh page, which took 13 % of that command's time on the 50 MB
 // benchmark article (perf: clear_page), and 35 % when the article itself was read into such
@@ -85,7 +66,6 @@ private:
 
 int cli::RunText(const TextOptions& options)
 {
-    const bool bRaw = options.bRaw;
     const std::string_view file = options.strFile;
     const std::optional<CString> path = codepage::FromUtf8(file);
     if (!path) {
@@ -102,9 +82,8 @@ int cli::RunText(const TextOptions& options)
     // line and exit status 1. A failure comes back as data, said here in English.
     TextWriter out;
     ArticleStream stream;
-    const bool bRead = stream.ReadText(
-        *path, [bRaw](std::string_view line, std::string& rOut) { FormatLine(line, bRaw, rOut); },
-        [&out](std::string_view bytes) { out.Write(bytes); });
+    const bool bRead = stream.ReadText(*path, options.bRaw ? markup::TextForm::Raw : markup::TextForm::Utf8,
+                                       [&out](std::string_view bytes) { out.Write(bytes); });
     // Exhausted memory in the filter, which the window shows in a message box "Error", is a
     // line here as well: the text may still hold markup.
     if (stream.FilterFailed())

@@ -3,17 +3,41 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <sched.h>
 #include <thread>
 
 #include "framework/CFile.h"
 
 namespace {
 
-// From this size on, an article is filtered on several threads; below it the threads' start
-// costs about what they save.
-constexpr unsigned long long kParallelFrom = 8ULL << 20;
+// The sizes from which a reader and a writer, and the parts on several threads, pay for
+// their start.
+constexpr unsigned long long kOverlapFrom = 4ULL << 20;
+constexpr unsigned long long kPartsFrom = 8ULL << 20;
+
+// The processors that this process may run on (taskset, a container's share), at least 1.
+unsigned UsableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return static_cast<unsigned>(n);
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
 
 }  // namespace
+
+markup::TextThreads ArticleStream::ThreadsFor(unsigned long long nBytes)
+{
+    static const unsigned nProcessors = UsableProcessors();
+    markup::TextThreads threads;
+    threads.bOverlap = nProcessors > 1 && nBytes >= kOverlapFrom;
+    threads.nFilter = nBytes >= kPartsFrom ? std::min(4U, nProcessors) : 1U;
+    return threads;
+}
 
 bool ArticleStream::ReadLines(const CString& strPathName, const LineSink& sink)
 {
@@ -26,25 +50,12 @@ bool ArticleStream::ReadLines(const CString& strPathName, const LineSink& sink)
     });
 }
 
-bool ArticleStream::ReadText(const CString& strPathName, const LineFormat& format, const TextWrite& write)
+bool ArticleStream::ReadText(const CString& strPathName, markup::TextForm form, const markup::TextWrite& write,
+                             std::optional<markup::TextThreads> threads)
 {
     return Read(strPathName, [&](const markup::ArticleFilter::Reader& read, unsigned long long nFileBytes) {
-        const unsigned nThreads =
-            nFileBytes >= kParallelFrom ? std::min(4U, std::thread::hardware_concurrency()) : 1U;
-        if (nThreads > 1)
-            return markup::FilterInParallel(read, static_cast<std::size_t>(nFileBytes), nThreads, format, write);
-        markup::ArticleFilter filter(read);
-        std::string out;
-        std::string_view line;
-        while (filter.Next(line)) {
-            format(line, out);
-            if (out.size() >= 64 * 1024) {
-                write(out);
-                out.clear();
-            }
-        }
-        write(out);
-        return filter.FilterFailed();
+        return markup::FilterText(read, static_cast<std::size_t>(nFileBytes), threads.value_or(ThreadsFor(nFileBytes)),
+                                  form, write);
     });
 }
 

@@ -7,6 +7,7 @@
 // document's does: the file and the reason.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,23 +18,24 @@
 class ArticleStream {
 public:
     using LineSink = std::function<void(std::string_view line)>;
-    using LineFormat = markup::LineFormat;
-    using TextWrite = markup::TextWrite;
-
-    ArticleStream() = default;
-    ArticleStream(const ArticleStream&) = delete;
-    ArticleStream& operator=(const ArticleStream&) = delete;
 
     // Hands each line of the store to sink, in order. A read error after some lines have gone
     // fails the reading all the same. sink may raise; the reading then fails as it does for a
     // file error. false on failure, with the reason in GetFailure().
     bool ReadLines(const CString& strPathName, const LineSink& sink);
 
-    // The same as bytes: format turns each line into bytes appended to rOut, and write gets
-    // them in the lines' order, in blocks of its own. format may run on other threads, on
-    // several lines at once, and must use nothing but its arguments: a large article is
-    // filtered on several threads (markup::FilterInParallel), with the same lines.
-    bool ReadText(const CString& strPathName, const LineFormat& format, const TextWrite& write);
+    // The same as the text that korvalent-cli prints (markup::FilterText): the lines cut into
+    // the hand-off file's pieces, in the form asked for, handed to write in blocks, on
+    // threads as ThreadsFor says unless threads are given. write is called on one thread at
+    // a time, not necessarily the caller's; it may raise, and the reading then fails.
+    bool ReadText(const CString& strPathName, markup::TextForm form, const markup::TextWrite& write,
+                  std::optional<markup::TextThreads> threads = std::nullopt);
+
+    // The threads for the text of an article of nBytes on this machine (the processors this
+    // process may run on): a reader and a writer beside the filter from 4 MB on, where there
+    // are two processors or more; the parts of an article of 8 MB or more on up to four.
+    // Below those sizes the threads' start costs about what they save.
+    [[nodiscard]] static markup::TextThreads ThreadsFor(unsigned long long nBytes);
 
     // Why the last reading failed (AfxMsg::LoadFailed: the article and the reason), as
     // CDocument::GetLoadFailure says it; empty after one that succeeded.
