@@ -3,40 +3,12 @@
 #include <algorithm>
 #include <exception>
 #include <new>
-#include <sched.h>
-#include <thread>
 
 #include "framework/CFile.h"
 
-namespace {
-
-// The sizes from which a reader and a writer, and the parts on several threads, pay for
-// their start.
-constexpr unsigned long long kOverlapFrom = 4ULL << 20;
-constexpr unsigned long long kPartsFrom = 8ULL << 20;
-
-// The processors that this process may run on (taskset, a container's share), at least 1.
-unsigned UsableProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0)
-            return static_cast<unsigned>(n);
-    }
-    return std::max(1U, std::thread::hardware_concurrency());
-}
-
-}  // namespace
-
 markup::TextThreads ArticleStream::ThreadsFor(unsigned long long nBytes)
 {
-    static const unsigned nProcessors = UsableProcessors();
-    markup::TextThreads threads;
-    threads.bOverlap = nProcessors > 1 && nBytes >= kOverlapFrom;
-    threads.nFilter = nBytes >= kPartsFrom ? std::min(4U, nProcessors) : 1U;
-    return threads;
+    return markup::ThreadsFor(nBytes);
 }
 
 bool ArticleStream::ReadLines(const CString& strPathName, const LineSink& sink)

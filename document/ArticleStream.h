@@ -31,10 +31,7 @@ public:
     bool ReadText(const CString& strPathName, markup::TextForm form, const markup::TextWrite& write,
                   std::optional<markup::TextThreads> threads = std::nullopt);
 
-    // The threads for the text of an article of nBytes on this machine (the processors this
-    // process may run on): a reader and a writer beside the filter from 4 MB on, where there
-    // are two processors or more; the parts of an article of 8 MB or more on up to four.
-    // Below those sizes the threads' start costs about what they save.
+    // The threads for the text of an article of nBytes (markup::ThreadsFor).
     [[nodiscard]] static markup::TextThreads ThreadsFor(unsigned long long nBytes);
 
     // Why the last reading failed (AfxMsg::LoadFailed: the article and the reason), as

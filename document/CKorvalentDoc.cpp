@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "framework/CFile.h"
 #include "document/MarkupFilter.h"
@@ -57,10 +58,12 @@ void CKorvalentDoc::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
 
-    // The file is read in large blocks into the filter's one buffer and filtered in one pass
-    // over its bytes: each line that the filter leaves unchanged, or only cut at its ends,
-    // goes on as a slice of that buffer. Only what is left of a line is kept, so the raw
-    // article is never held whole.
+    // The file is read in large blocks and filtered in one walk over the marks of its bytes
+    // (markup::FilterStoreLines, the batch tool's walk): only what is left of a line is kept,
+    // so the raw article is never held whole. A large article is read on a thread of its own
+    // and filtered in parts on several, each part making its lines; the lines are the same.
+    // The text of "Temp.tmp" (what WriteTempFile writes of the store) is made with the lines
+    // and written while the rest is filtered.
     const markup::ArticleFilter::Reader read = [&ar](char* p, std::size_t n) {
         return ar.Read(p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30)));
     };
@@ -71,21 +74,39 @@ void CKorvalentDoc::Serialize(CArchive& ar)
     const int nRoom = static_cast<int>(std::min<unsigned long long>(nFileBytes / 64 + 1, 1U << 22));
     StringArrayPtr store(AllocStringArray(0, nRoom));
     int nStore = 0;
-    markup::ArticleFilter filter(read);
-    std::string_view line;
-    while (filter.Next(line)) {
-        CString strKept(line);
-        CString* pGrown = GrowByOne(store.get(), nStore);
-        (void)store.release();
-        store.reset(pGrown);
-        pGrown[nStore] = std::move(strKept);
-        ++nStore;
+    CFile handOff;
+    const bool bHandOff = OpenTempFile(handOff);
+    bool bFilterFailed = false;
+    try {
+        bFilterFailed = markup::FilterStoreLines(
+            read, static_cast<std::size_t>(nFileBytes), markup::ThreadsFor(nFileBytes),
+            [&](std::vector<CString>& lines) {
+                for (CString& line : lines) {
+                    CString* pGrown = GrowByOne(store.get(), nStore);
+                    (void)store.release();
+                    store.reset(pGrown);
+                    pGrown[nStore] = std::move(line);
+                    ++nStore;
+                }
+            },
+            bHandOff ? markup::TextWrite([&handOff](std::string_view bytes) {
+                handOff.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
+            })
+                     : markup::TextWrite());
+        if (bHandOff)
+            handOff.Close();
+    } catch (...) {
+        // No text pane takes the text of a load that failed: what was written of it goes.
+        if (bHandOff) {
+            handOff.Abort();
+            std::remove(AfxNativePath(AfxPrivateFilePath(kTempFileName)).c_str());
+        }
+        throw;
     }
-    if (filter.FilterFailed())
+    if (bFilterFailed)
         AfxShowMessageBox("Error", "Error", MB_OK, nullptr);
     m_pLines = store.release();
     m_nLines = nStore;
-    WriteTempFile();
 }
 
 void CKorvalentDoc::OnOpenEmptyFile()
@@ -151,19 +172,22 @@ void CKorvalentDoc::StripMarkup(CString* pRaw, int nRaw)
     m_nLines = nKept;
 }
 
-void CKorvalentDoc::WriteTempFile()
+bool CKorvalentDoc::OpenTempFile(CFile& file)
 {
     const CString strPath = AfxPrivateFilePath(kTempFileName);
     if (strPath.IsEmpty())
-        return;
-
+        return false;
     // A file left by an earlier load goes first; the new one is then created exclusively, so
     // that nothing put in its place (a link, say) is followed.
     std::remove(AfxNativePath(strPath).c_str());
-    CFile file;
-    if (!file.Open(strPath, CFile::modeCreateNew | CFile::modeWrite | CFile::shareExclusive))
-        return;
+    return file.Open(strPath, CFile::modeCreateNew | CFile::modeWrite | CFile::shareExclusive) != FALSE;
+}
 
+void CKorvalentDoc::WriteTempFile()
+{
+    CFile file;
+    if (!OpenTempFile(file))
+        return;
     CArchive ar(&file, CArchive::store, 64 * 1024);
     textwrap::WriteWrappedLines(ar, m_pLines, m_nLines);
     ar.Close();

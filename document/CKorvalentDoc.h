@@ -7,6 +7,8 @@
 #include "framework/CDocument.h"
 #include "framework/CString.h"
 
+class CFile;
+
 // The hand-off file's name in the private directory (AfxPrivateFilePath): the document
 // writes the file, the text pane reads and deletes it.
 inline constexpr char kTempFileName[] = "Temp.tmp";
@@ -35,10 +37,12 @@ public:
     // The loading routine, called by the framework's OnOpenDocument for a file that is not
     // empty: frees the line store, reads the archive's lines, filters them into a new store
     // (the store that StripMarkup makes of them, built line by line as they are read, in one
-    // pass over the file's bytes) and writes "Temp.tmp" (WriteTempFile). A storing archive
-    // gets nothing written; the store is freed all the same. korvalent-cli reads an article
-    // without a store, through ArticleStream.
-    // File errors, a failure to write "Temp.tmp" included, raise CFileException.
+    // pass over the file's bytes) and writes "Temp.tmp" (what WriteTempFile writes of the
+    // store, its text made with the lines and written while the rest is filtered). A storing
+    // archive gets nothing written; the store is freed all the same. korvalent-cli reads an
+    // article without a store, through ArticleStream.
+    // File errors, a failure to write "Temp.tmp" included, raise CFileException; what was
+    // written of "Temp.tmp" before the failure is removed.
     void Serialize(CArchive& ar) override;
 
     // An article of zero bytes: its text is empty too, so the line store is emptied (an
@@ -68,6 +72,10 @@ public:
     // of about 60 characters at spaces (TextWrap.h), each piece ended by CR LF. An old file is
     // removed first and the new one is created exclusively; when that is not possible (or
     // there is no private directory) nothing is written and nothing is reported. Write
-    // errors raise CFileException.
+    // errors raise CFileException. (Serialize writes the same bytes as it makes the store.)
     void WriteTempFile();
+
+private:
+    // Opens a new "Temp.tmp" for writing as WriteTempFile does; false when it cannot be.
+    static bool OpenTempFile(CFile& file);
 };

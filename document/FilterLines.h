@@ -91,15 +91,14 @@ template <bool kComments, class Walk, class FindClose>
                                                    std::size_t lastComment, FindClose&& findClose)
 {
     constexpr std::uint64_t kAll = ~std::uint64_t{0};
-    // The ">" bits from the one that may end the tag on.
+    // The ">" bits from the one that may end the tag on (with kComments, the tag's end may lie
+    // past the bits in from).
     const auto closers = [&s, base, gt](std::uint64_t from) {
-        if constexpr (kComments) {
-            const auto at = static_cast<std::ptrdiff_t>(s.tagEnd - base);
-            if (at >= 64)
-                return std::uint64_t{0};
-            if (at > 0)
-                from &= kAll << at;
-        }
+        const auto at = static_cast<std::ptrdiff_t>(s.tagEnd - base);
+        if (kComments && at >= 64)
+            return std::uint64_t{0};
+        if (kComments && at > 0)
+            from &= kAll << at;
         return gt & from;
     };
     std::uint64_t both = lt | gt;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -40,6 +41,24 @@ constexpr std::size_t kOverlappedPiece = 512 * 1024;
 constexpr std::size_t kPartsPiece = 1024 * 1024;
 // A part is filtered on a thread of its own only when it is at least this large.
 constexpr std::size_t kMinPart = 128 * 1024;
+
+// The sizes from which a reader and a writer, and the parts on several threads, pay for
+// their start.
+constexpr unsigned long long kOverlapFrom = 4ULL << 20;
+constexpr unsigned long long kPartsFrom = 8ULL << 20;
+
+// The processors that this process may run on (taskset, a container's share), at least 1.
+unsigned UsableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return static_cast<unsigned>(n);
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
 
 // Bytes of the text being made, in one block that grows.
 class OutBuffer {
@@ -112,18 +131,38 @@ struct Part {
     bool bFailed = false;
     bool bDone = false;
     std::exception_ptr error;
-    std::unique_ptr<OutBuffer> out;
+    std::unique_ptr<OutBuffer> out;  // the text made of the lines (Making::Raw, Making::Utf8)
+    std::vector<CString> lines;      // the lines themselves (Making::Lines)
 };
 
-void FilterPart(Part& part, TextForm form, PartTools& tools)
+// What is made of the lines of a part: the text in one of its forms, the lines, or the lines
+// and the raw text.
+enum class Making { Raw, Utf8, Lines, LinesAndRaw };
+
+void FilterPart(Part& part, Making making, PartTools& tools)
 {
     part.bDone = true;
     part.error = nullptr;
     try {
-        part.out->Clear();
         part.end = part.start;
         part.bFailed = part.bStartFailed;
         tools.marks.Reset(part.text);
+        if (making == Making::Lines || making == Making::LinesAndRaw) {
+            part.lines.clear();
+            const bool bRaw = making == Making::LinesAndRaw;
+            if (bRaw)
+                part.out->Clear();
+            detail::FilterLines(part.text, part.nReadable, tools.marks, 0, part.bTextEnds, part.end, part.bFailed,
+                                tools.buffers, [&part, bRaw](std::string_view line, bool bPadded) {
+                                    part.lines.emplace_back(line);
+                                    if (bRaw)
+                                        AppendLine(line, bPadded, TextForm::Raw, *part.out);
+                                    return true;
+                                });
+            return;
+        }
+        part.out->Clear();
+        const TextForm form = making == Making::Raw ? TextForm::Raw : TextForm::Utf8;
         OutBuffer& out = *part.out;
         detail::FilterLines(part.text, part.nReadable, tools.marks, 0, part.bTextEnds, part.end, part.bFailed,
                             tools.buffers, [form, &out](std::string_view line, bool bPadded) {
@@ -218,7 +257,7 @@ void ReadInto(const ArticleFilter::Reader& read, Block& block)
 // Threads that filter the parts of a piece beside the caller's, kept for the whole article.
 class PartWorkers {
 public:
-    PartWorkers(unsigned nWorkers, TextForm form) : m_form(form), m_tools(nWorkers)
+    PartWorkers(unsigned nWorkers, Making making) : m_making(making), m_tools(nWorkers)
     {
         m_threads.reserve(nWorkers);
         for (unsigned i = 0; i < nWorkers; ++i) {
@@ -259,7 +298,7 @@ public:
         }
         m_start.notify_all();
         if (n > 0)
-            FilterPart(parts[0], m_form, callerTools);
+            FilterPart(parts[0], m_making, callerTools);
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, [this] { return m_nBusy == 0; });
     }
@@ -281,7 +320,7 @@ private:
             }
             if (!pPart)
                 continue;
-            FilterPart(*pPart, m_form, m_tools[index]);
+            FilterPart(*pPart, m_making, m_tools[index]);
             {
                 const std::lock_guard lock(m_mutex);
                 --m_nBusy;
@@ -290,7 +329,7 @@ private:
         }
     }
 
-    TextForm m_form;
+    Making m_making;
     std::vector<PartTools> m_tools;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
@@ -493,10 +532,10 @@ private:
     std::unique_ptr<Block> m_spare;
 };
 
-}  // namespace
-
-bool FilterText(const ArticleFilter::Reader& read, std::size_t nSizeHint, const TextThreads& threads, TextForm form,
-                const TextWrite& write, std::size_t nPieceBytes)
+// The pieces of the article, their parts filtered, and what is made of them handed on in
+// order: the text to write, or the lines to take.
+bool FilterPieces(const ArticleFilter::Reader& read, std::size_t nSizeHint, const TextThreads& threads, Making making,
+                  const TextWrite& write, const LineTake& take, std::size_t nPieceBytes)
 {
     const unsigned nFilter = std::max(1U, threads.nFilter);
     if (nPieceBytes == 0) {
@@ -506,9 +545,12 @@ bool FilterText(const ArticleFilter::Reader& read, std::size_t nSizeHint, const 
     // never touched, and so costs nothing but address space).
     const std::size_t nPiece = std::max<std::size_t>(std::min(nSizeHint + 1, nPieceBytes), 1);
 
-    TextSink sink(write, threads.bOverlap);
+    // Lines are taken on this thread; text has a writer of its own.
+    const bool bLines = making == Making::Lines || making == Making::LinesAndRaw;
+    const bool bText = making != Making::Lines;
+    TextSink sink(write, threads.bOverlap && bText);
     BlockSource source(read, nPiece, threads.bOverlap);
-    PartWorkers workers(nFilter - 1, form);
+    PartWorkers workers(nFilter - 1, making);
     PartTools tools;
     std::vector<Part> parts(workers.Count() + 1);
 
@@ -571,7 +613,8 @@ bool FilterText(const ArticleFilter::Reader& read, std::size_t nSizeHint, const 
             part.start = nParts == 0 ? state : FilterState{};
             part.bStartFailed = nParts == 0 && bFailed;
             part.bDone = false;
-            part.out = sink.Take();
+            if (bText)
+                part.out = sink.Take();
             begin = end;
         }
         workers.Run(parts, nParts, tools);
@@ -580,13 +623,16 @@ bool FilterText(const ArticleFilter::Reader& read, std::size_t nSizeHint, const 
             if (!part.bDone || !SameStart(part, state, bFailed)) {
                 part.start = state;
                 part.bStartFailed = bFailed;
-                FilterPart(part, form, tools);
+                FilterPart(part, making, tools);
             }
             if (part.error) {
                 sink.Finish();
                 std::rethrow_exception(part.error);
             }
-            sink.Put(std::move(part.out));
+            if (bLines)
+                take(part.lines);
+            if (bText)
+                sink.Put(std::move(part.out));
             state = part.end;
             bFailed = part.bFailed;
         }
@@ -602,6 +648,31 @@ bool FilterText(const ArticleFilter::Reader& read, std::size_t nSizeHint, const 
     }
     sink.Finish();
     return bFailed;
+}
+
+}  // namespace
+
+bool FilterText(const ArticleFilter::Reader& read, std::size_t nSizeHint, const TextThreads& threads, TextForm form,
+                const TextWrite& write, std::size_t nPieceBytes)
+{
+    return FilterPieces(read, nSizeHint, threads, form == TextForm::Raw ? Making::Raw : Making::Utf8, write, {},
+                        nPieceBytes);
+}
+
+bool FilterStoreLines(const ArticleFilter::Reader& read, std::size_t nSizeHint, const TextThreads& threads,
+                      const LineTake& take, const TextWrite& writeRaw, std::size_t nPieceBytes)
+{
+    return FilterPieces(read, nSizeHint, threads, writeRaw ? Making::LinesAndRaw : Making::Lines, writeRaw, take,
+                        nPieceBytes);
+}
+
+TextThreads ThreadsFor(unsigned long long nBytes)
+{
+    static const unsigned nProcessors = UsableProcessors();
+    TextThreads threads;
+    threads.bOverlap = nProcessors > 1 && nBytes >= kOverlapFrom;
+    threads.nFilter = nBytes >= kPartsFrom ? std::min(4U, nProcessors) : 1U;
+    return threads;
 }
 
 }  // namespace markup

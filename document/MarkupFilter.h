@@ -133,6 +133,12 @@ struct TextThreads {
     bool bOverlap = false;
 };
 
+// The threads for an article of nBytes on this machine (the processors this process may run
+// on): a reader and a writer beside the filter from 4 MB on, where there are two processors
+// or more; the parts of an article of 8 MB or more on up to four. Below those sizes the
+// threads' start costs about what they save.
+[[nodiscard]] TextThreads ThreadsFor(unsigned long long nBytes);
+
 // The text of the store of the article that read gives (the lines of ArticleFilter, byte for
 // byte) in the form asked for, handed to write in blocks. nSizeHint is the article's size
 // where known. The article is read in pieces, each cut at line ends into up to
@@ -144,6 +150,15 @@ struct TextThreads {
 // threads), is the tests' to choose.
 bool FilterText(const ArticleFilter::Reader& read, std::size_t nSizeHint, const TextThreads& threads, TextForm form,
                 const TextWrite& write, std::size_t nPieceBytes = 0);
+
+// The lines of the store themselves, in the same pieces and parts as FilterText, the parts
+// making their lines on their threads: each part's lines handed to take (which may move them
+// away) in their order, on the caller's thread. With writeRaw, the text of the lines in the
+// raw form as well, handed to it as FilterText would (while later pieces are filtered). Returns
+// and raises as FilterText does.
+using LineTake = std::function<void(std::vector<CString>& lines)>;
+bool FilterStoreLines(const ArticleFilter::Reader& read, std::size_t nSizeHint, const TextThreads& threads,
+                      const LineTake& take, const TextWrite& writeRaw = {}, std::size_t nPieceBytes = 0);
 
 // Replaces "&lt;" by "<", then "&gt;" by ">", then removes "&nbsp;", then replaces "&quot;"
 // by "\"": one pass each over what the previous one left, never searching the text that a

@@ -74,7 +74,7 @@ void CKorvalentView::OnInitialUpdate()
         es.dwCookie = static_cast<DWORD_PTR>(file.GetHandle());
         es.dwError = 0;
         es.pfnCallback = StreamInCallback;
-        m_wndText.StreamIn(SF_TEXT, es);
+        m_wndText.StreamIn(SF_TEXT, es, static_cast<std::size_t>(file.GetLength()));
         file.Abort();
     }
     ::unlink(AfxNativePath(strHandOff).c_str());

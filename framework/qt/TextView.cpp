@@ -60,7 +60,9 @@ AfxTextView::AfxTextView(QWidget* pParent) : QAbstractScrollArea(pParent)
 void AfxTextView::SetText(std::string bytes)
 {
     m_text = std::move(bytes);
-    m_starts.clear();
+    // Room for every line's start at once (a large text has hundreds of thousands).
+    std::vector<std::size_t>().swap(m_starts);
+    m_starts.reserve(static_cast<std::size_t>(std::count(m_text.begin(), m_text.end(), '\n')) + 1);
     m_starts.push_back(0);
     m_longestLine = 0;
     std::size_t longest = 0;
@@ -77,7 +79,6 @@ void AfxTextView::SetText(std::string bytes)
     }
     if (m_text.size() - m_starts.back() > longest)
         m_longestLine = m_starts.size() - 1;
-    m_starts.shrink_to_fit();
     m_anchor = m_cursor = Place{};
     m_desiredX = -1;
     // Lines of about the same length differ little in width: the longest one sets the width
