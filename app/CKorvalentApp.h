@@ -1,6 +1,7 @@
 #pragma once
 // The application: registers the one document template (the article document, the main
-// frame and the left pane), processes the command line and answers the About command.
+// frame and the left pane), processes the command line and answers the About command. The
+// command line names an article to open, or a folder to take as the issue folder.
 
 #include "framework/qt/CWinApp.h"
 

@@ -12,9 +12,10 @@ CKorvalentApp theApp;
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: korvalent [ARTICLE]\n"
+    "Usage: korvalent [ARTICLE | FOLDER]\n"
     "\n"
-    "Opens the window; with ARTICLE (an .htm file) shows its text at once.\n"
+    "Opens the window; with ARTICLE (an .htm file) shows its text at once, with FOLDER\n"
+    "(\".\" for the current one) lists its articles as the issue folder, as Ctrl+O does.\n"
     "  --help       print this text\n"
     "  --version    print the version\n";
 

@@ -44,7 +44,7 @@ int cli::RunCheck(const CheckOptions& options)
     const CString& folder = scanned->strFolder;
     const FileFindResult& scan = scanned->scan;
     if (scan.nUnmappable > 0)
-        Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
+        Complain(issue::UnlistedNamesMessage(scan));
 
     const issue::IssueCheckResult result = issue::CheckIssue(folder, scan.names);
     if (!result.bPageRead) {

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "framework/CodePage.h"
 #include "issue/IssueFolder.h"
@@ -20,7 +19,9 @@ int FinishOutput()
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return 0;
     const int nError = errno;
-    Complain("cannot write standard output: " + std::string(nError != 0 ? std::strerror(nError) : "write error"));
+    Complain("cannot write standard output: " +
+             (nError != 0 ? codepage::ToUtf8(AfxFormatReason(AfxReason::System(nError), AfxLanguage::English))
+                          : std::string("write error")));
     return 1;
 }
 

@@ -40,10 +40,25 @@ std::optional<CString> NameArgument(std::string_view utf8)
     return name;
 }
 
-// The working path after a double-click on the name in the folder's list.
-CString ArticlePath(const CString& strFolder, const CString& strName)
+// The entry of the article strName of the folder, read once, as the correction's first pass
+// finds it; with nothing to correct, the reason said and nothing. title prints its text,
+// retitle writes the page it read.
+struct FoundEntry {
+    issue::TitleCorrection correction;
+    issue::LinkTextLookup found;
+};
+std::optional<FoundEntry> FindEntry(const CString& strFolder, const CString& strName)
 {
-    return strFolder + issue::kPathSeparator + strName;
+    // The working path after a double-click on the name in the folder's list.
+    CString strPath = strFolder + issue::kPathSeparator + strName;
+    FoundEntry entry{issue::BeginTitleCorrection(strPath), {}};
+    entry.found = issue::FindLinkText(entry.correction);
+    // A name without an entry has no link text to print or replace: a failure, not an empty one.
+    if (const std::optional<AfxMessage> nothing = issue::NothingToCorrect(entry.correction, entry.found)) {
+        Complain(*nothing);
+        return std::nullopt;
+    }
+    return entry;
 }
 
 }  // namespace
@@ -60,7 +75,7 @@ int cli::RunContents(const ContentsOptions& options)
     CString strPath = scanned->strPath;
     const FileFindResult& scan = scanned->scan;
     if (scan.nUnmappable > 0 && !options.bQuiet)
-        Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
+        Complain(issue::UnlistedNamesMessage(scan));
 
     const issue::ContentsResult result = issue::GenerateContents(strPath, scan.names, titles, order);
     switch (result.outcome) {
@@ -85,24 +100,13 @@ int cli::RunTitle(const TitleOptions& options)
     const std::optional<CString> name = folder ? NameArgument(options.strName) : std::nullopt;
     if (!name)
         return 1;
-
-    CString strPath = ArticlePath(*folder, *name);
-    const CString strKey = issue::BeginTitleCorrection(strPath);
-    const issue::LinkTextLookup found = issue::FindLinkText(strPath, strKey);
-    if (!found.bRead) {
-        Complain(AfxMessage(AfxMsg::CannotRead, {strPath}, found.reason));
+    const std::optional<FoundEntry> entry = FindEntry(*folder, *name);
+    if (!entry)
         return 1;
-    }
-    // As retitle: a name without an entry has no link text to print, which is a failure, not
-    // an empty one.
-    if (const std::optional<AfxMessage> nothing = issue::NothingToCorrect(*name, strPath, found)) {
-        Complain(*nothing);
-        return 1;
-    }
     if (options.bRaw)
-        cli::Print(found.strText.view());
+        cli::Print(entry->found.strText.view());
     else
-        cli::Print(codepage::ToUtf8(found.strText) + "\n");
+        cli::Print(codepage::ToUtf8(entry->found.strText) + "\n");
     return cli::FinishOutput();
 }
 
@@ -119,25 +123,16 @@ int cli::RunRetitle(const RetitleOptions& options)
         Complain(std::string_view("the title is not valid UTF-8"));
         return 1;
     }
-
-    CString strPath = ArticlePath(*folder, *name);
-    const CString strKey = issue::BeginTitleCorrection(strPath);
     // As in the window: no entry, nothing written, and a failure, not a silent success.
-    const issue::LinkTextLookup found = issue::FindLinkText(strPath, strKey);
-    if (!found.bRead) {
-        Complain(AfxMessage(AfxMsg::CannotRead, {strPath}, found.reason));
+    const std::optional<FoundEntry> entry = FindEntry(*folder, *name);
+    if (!entry)
         return 1;
-    }
-    if (const std::optional<AfxMessage> nothing = issue::NothingToCorrect(*name, strPath, found)) {
-        Complain(*nothing);
-        return 1;
-    }
-    const issue::RetitleResult result = issue::RetitlePage(strPath, strKey, *title);
+    const issue::RetitleResult result = issue::RetitleRead(entry->correction, entry->found.page, *title);
     switch (result.status) {
     case issue::RetitleStatus::Written:
         return 0;
     case issue::RetitleStatus::NothingRead:
-        // An empty page has nothing to correct; a missing one is an error.
+        // An empty page has nothing to correct.
         if (result.failure.IsEmpty())
             return 0;
         break;

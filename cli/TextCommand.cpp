@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,7 +93,8 @@ int cli::RunText(const TextOptions& options)
     }
 
     if (const int nError = out.Error(); nError != 0) {
-        PrintError("standard output", std::strerror(nError));
+        PrintError("standard output",
+                   codepage::ToUtf8(AfxFormatReason(AfxReason::System(nError), AfxLanguage::English)));
         return 1;
     }
     return stream.FilterFailed() ? 1 : 0;

@@ -1,5 +1,5 @@
 // korvalent-cli titles [--apply [--force] [--dry-run]] DIR: the articles' own titles, printed
-// or written into the contents page through the same matching rule and safe write as the
+// or written into the contents page through the same entry rule and safe write as the
 // correction.
 
 #include <vector>
@@ -8,7 +8,6 @@
 #include "cli/Commands.h"
 #include "framework/CodePage.h"
 #include "issue/ArticleTitle.h"
-#include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
 #include "issue/PageTitles.h"
 
@@ -21,7 +20,7 @@ int cli::RunTitles(const TitlesOptions& options)
     const FileFindResult& scan = scanned->scan;
     const bool bReport = !options.bQuiet || !options.bApply || options.bDryRun;
     if (scan.nUnmappable > 0 && bReport)
-        Complain(issue::UnlistedNamesMessage(scan.nUnmappable));
+        Complain(issue::UnlistedNamesMessage(scan));
 
     // Each article on its own: one that cannot be read is reported and the others go on.
     bool bFailed = false;
@@ -36,7 +35,7 @@ int cli::RunTitles(const TitlesOptions& options)
             continue;
         }
         if (options.bApply) {
-            titles.push_back({name, issue::ContentsHref(folder, name), issue::PageFormOfTitle(found.strTitle)});
+            titles.push_back({name, issue::PageFormOfTitle(found.strTitle)});
             continue;
         }
         std::string line = codepage::ToUtf8(name);

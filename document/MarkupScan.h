@@ -65,7 +65,6 @@ public:
     }
 
     [[nodiscard]] const BlockMarks* Blocks() const { return m_bInline ? m_inline : m_marks.data(); }
-    [[nodiscard]] std::size_t HeldBlocks() const { return m_nHeld; }
     [[nodiscard]] std::size_t FirstBlock() const { return m_firstBlock; }
 
 private:
@@ -95,8 +94,6 @@ public:
         : m_pBlocks(marks.Blocks()), m_firstBlock(marks.FirstBlock()), m_begin(begin), m_size(size)
     {
     }
-
-    [[nodiscard]] std::size_t Size() const { return m_size; }
 
     // The first byte of the kind at or after from and before end (the end of the line when
     // npos); npos when there is none. Only the words from from to end are looked at.

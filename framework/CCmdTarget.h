@@ -34,6 +34,7 @@
 
 class CCmdTarget;
 class CCmdUI;
+class CWnd;  // the window layer's; WM_CONTEXTMENU names one
 
 using AFX_PMSG_THUNK = LRESULT (*)(CCmdTarget* pTarget, WPARAM wParam, LPARAM lParam);
 
@@ -76,6 +77,7 @@ using ClassOf = typename MemberOf<decltype(Pm)>::Class;
 //   int  OnCreate(LPCREATESTRUCT)            WM_CREATE
 //   void OnSize(UINT nType, int cx, int cy)  WM_SIZE
 //   void OnXButton(UINT nFlags, CPoint pt)   mouse messages
+//   void OnContextMenu(CWnd*, CPoint pos)    WM_CONTEXTMENU
 //   void OnX()                               messages without parameters
 //   LRESULT OnX(WPARAM, LPARAM)              anything else
 template <auto Pm>
@@ -93,6 +95,11 @@ LRESULT CallMessage(CCmdTarget* pTarget, WPARAM wParam, LPARAM lParam)
     } else if constexpr (std::is_same_v<Pmf, void (C::*)(UINT, CPoint)>) {
         const auto packed = static_cast<std::uintptr_t>(lParam);
         (p->*Pm)(static_cast<UINT>(wParam),
+                 CPoint(static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))));
+        return 0;
+    } else if constexpr (std::is_same_v<Pmf, void (C::*)(CWnd*, CPoint)>) {
+        const auto packed = static_cast<std::uintptr_t>(lParam);
+        (p->*Pm)(reinterpret_cast<CWnd*>(wParam),
                  CPoint(static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))));
         return 0;
     } else if constexpr (std::is_same_v<Pmf, void (C::*)()>) {

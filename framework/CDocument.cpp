@@ -138,9 +138,10 @@ OpenOutcome AfxOpenDocumentFile(CDocument& doc, const CString& strPathName)
     if (!doc.OnOpenDocument(strPathName)) {
         if (doc.IsModified()) {
             // The load had begun: what the document held is gone, so it becomes a new,
-            // untitled document.
+            // untitled document, and the views show it so.
             doc.SetTitle(AfxLoadString(AFX_IDS_UNTITLED));
             doc.OnNewDocument();
+            doc.UpdateAllViews(nullptr);
         }
         return OpenOutcome::Failed;
     }

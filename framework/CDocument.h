@@ -86,7 +86,8 @@ private:
 enum class OpenOutcome {
     AlreadyOpen,  // the path is the open document's file: nothing was loaded
     Opened,       // loaded; the path name and the title are the file's
-    Failed,       // reported; a document whose contents were touched is made untitled
+    Failed,       // reported; a document whose contents were touched is made untitled, and
+                  // its views get an update (no sender, hint 0) so that they show it empty
 };
 OpenOutcome AfxOpenDocumentFile(CDocument& doc, const CString& strPathName);
 

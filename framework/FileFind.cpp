@@ -159,6 +159,7 @@ FileFindResult AfxFindFiles(const CString& strPattern)
                 found.push_back({std::move(*name), SortKey(upper), std::string(native)});
         } else if (Matches(pattern, UpperCaseOfUtf8(native))) {
             ++result.nUnmappable;
+            result.unlisted.emplace_back(native);
         }
     }
 
@@ -181,9 +182,11 @@ FileFindResult AfxFindFiles(const CString& strPattern)
         // that it lists, which is the first of them.
         if (!result.names.empty() && result.names.back() == f.name) {
             ++result.nUnmappable;
+            result.unlisted.push_back(std::move(f.native));
             continue;
         }
         result.names.push_back(std::move(f.name));
     }
+    std::sort(result.unlisted.begin(), result.unlisted.end());
     return result;
 }

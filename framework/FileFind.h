@@ -25,6 +25,7 @@ struct FileFindResult {
     std::vector<CString> names;  // the matching names, in order
     int nUnmappable = 0;         // matching names left out: no Windows-1251 form, or the twin
                                  // of a listed name written with decomposed letters on disk
+    std::vector<std::string> unlisted;  // those names as they are on disk, ordered by their bytes
     bool bFolderRead = true;     // false when the folder could not be read: then no names
     AfxReason reason;            // the system's reason when the folder could not be read
 };

@@ -1,6 +1,11 @@
 #include "framework/Messages.h"
 
+#include <cerrno>
 #include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -81,10 +86,10 @@ constexpr Row kRows[] = {
      {"Cannot read the folder \"%1\": %r.", {}}},
     {AfxMsg::LoadFailed, {kW1251<"«%1»: %r.">.view(), {}}, {"\"%1\": %r.", {}}},
     {AfxMsg::UnlistedNames,
-     {kW1251<"Не показано файлов: %n. В их именах есть знаки, которых нет в кодировке Windows-1251.">.view(),
-      kW1251<"Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251.">.view()},
-     {"%n file names have no Windows-1251 form and are not listed.",
-      "1 file name has no Windows-1251 form and is not listed."}},
+     {kW1251<"Не показано файлов: %n. В их именах есть знаки, которых нет в кодировке Windows-1251: %l.">.view(),
+      kW1251<"Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251: %l.">.view()},
+     {"%n file names have no Windows-1251 form and are not listed: %l.",
+      "1 file name has no Windows-1251 form and is not listed: %l."}},
     {AfxMsg::FolderUnmappable,
      {kW1251<"Папку «%1» нельзя выбрать: в её пути есть знаки, которых нет в кодировке Windows-1251.">.view(), {}},
      {"The folder \"%1\" cannot be used: its path has characters outside the Windows-1251 code page.", {}}},
@@ -102,12 +107,35 @@ constexpr Row kRows[] = {
      {"\"%1\" is the contents page itself, not an article: open an article from the list with a "
       "double-click, then correct its title.",
       {}}},
+    {AfxMsg::OpenShownAgain,
+     {kW1251<"Статья не выбрана: после создания оглавления или корректировки откройте «%1» ещё раз двойным "
+             "щелчком в списке, затем откорректируйте её название.">.view(),
+      {}},
+     {"No article is chosen since the contents page was made or corrected: open \"%1\" again with a "
+      "double-click in the list, then correct its title.",
+      {}}},
     {AfxMsg::NoEntryForArticle,
-     {kW1251<"В оглавлении «%2» нет ссылки на «%1»: сначала создайте оглавление (Автоматически).">.view(), {}},
-     {"\"%2\" has no entry for \"%1\": make the contents page first (korvalent-cli contents).", {}}},
+     {kW1251<"В оглавлении «%2» нет ссылки на «%1»: создайте оглавление заново (Автоматически), исправленные "
+             "названия сохранятся.">.view(),
+      {}},
+     {"\"%2\" has no entry for \"%1\": make the contents page again (korvalent-cli contents), which keeps the "
+      "corrected titles.",
+      {}}},
+    {AfxMsg::EntryWithoutText,
+     {kW1251<"В оглавлении «%2» у ссылки на «%1» нет текста, который можно исправить: ни «</a>» до следующей "
+             "ссылки, ни «<» в той же строке. Допишите «</a>» после названия в самой странице.">.view(),
+      {}},
+     {"The link to \"%1\" in \"%2\" has no link text to correct: no \"</a>\" before the next link, nor a \"<\" on "
+      "its line. Add the \"</a>\" after the title in the page itself.",
+      {}}},
+    {AfxMsg::NoContentsPage,
+     {kW1251<"Оглавления «%2» ещё нет: сначала создайте его (Автоматически).">.view(), {}},
+     {"There is no contents page \"%2\" yet: make it first (korvalent-cli contents).", {}}},
     {AfxMsg::NoArticles,
      {kW1251<"В папке «%1» нет файлов .htm: ничего не записано.">.view(), {}},
      {"no .htm files in \"%1\": nothing written", {}}},
+    {AfxMsg::MoreNames, {kW1251<" и ещё %n">.view(), {}}, {" and %n more", {}}},
+    {AfxMsg::NameToolBarMoreButtons, {kW1251<"Другие кнопки панели">.view(), {}}, {"More buttons of the bar", {}}},
 };
 
 const Row* RowOf(AfxMsg id)
@@ -128,13 +156,62 @@ std::string_view TextOf(AfxMsg id, AfxLanguage language, bool bSingular)
     return bSingular && !texts.one.empty() ? texts.one : texts.text;
 }
 
+// The text in the locale's character set (nl_langinfo(CODESET)) as UTF-8; nothing when it
+// cannot be converted.
+std::optional<std::string> LocaleTextToUtf8(std::string_view text)
+{
+    const char* pszCodeset = ::nl_langinfo(CODESET);
+    if (pszCodeset && (std::strcmp(pszCodeset, "UTF-8") == 0 || std::strcmp(pszCodeset, "utf8") == 0))
+        return std::string(text);
+    const iconv_t cd = ::iconv_open("UTF-8", pszCodeset && *pszCodeset ? pszCodeset : "ASCII");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string in(text);
+    std::string out(4 * in.size() + 4, '\0');
+    char* pIn = in.data();
+    std::size_t nIn = in.size();
+    char* pOut = out.data();
+    std::size_t nOut = out.size();
+    const std::size_t result = ::iconv(cd, &pIn, &nIn, &pOut, &nOut);
+    ::iconv_close(cd);
+    if (result == static_cast<std::size_t>(-1))
+        return std::nullopt;
+    out.resize(out.size() - nOut);
+    return out;
+}
+
+// The system's words for an errno value in the C locale: English, in ASCII.
+CString EnglishSystemReason(int nErrno)
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (!c)
+        return CString("error " + std::to_string(nErrno));
+    return CString(::strerror_l(nErrno, c));
+}
+
+// The system's words in the language of the process's locale (LC_MESSAGES), which come in
+// the locale's character set: Russian under ru_RU.UTF-8. Where they have no Windows-1251
+// form (the words of a language the code page cannot write), the English words.
+CString LocaleSystemReason(int nErrno)
+{
+    char buffer[256];
+    // The GNU strerror_r: it answers a pointer to the text, which may not be the buffer.
+    const char* pszText = ::strerror_r(nErrno, buffer, sizeof buffer);
+    if (const std::optional<std::string> utf8 = LocaleTextToUtf8(pszText ? pszText : "")) {
+        if (std::optional<CString> strReason = codepage::FromUtf8(*utf8))
+            return *strReason;
+    }
+    return EnglishSystemReason(nErrno);
+}
+
 }  // namespace
 
 CString AfxFormatReason(const AfxReason& reason, AfxLanguage language)
 {
     CString strReason;
     if (reason.nErrno != 0)
-        strReason = CString(std::strerror(reason.nErrno));
+        strReason = language == AfxLanguage::Russian ? LocaleSystemReason(reason.nErrno)
+                                                     : EnglishSystemReason(reason.nErrno);
     else
         strReason = CString(TextOf(reason.own == AfxMsg::None ? AfxMsg::ReasonUnknown : reason.own, language, false));
     if (reason.strFile.IsEmpty())
@@ -145,6 +222,32 @@ CString AfxFormatReason(const AfxReason& reason, AfxLanguage language)
     return CString(bRussian ? kOpen.view() : "\"") + reason.strFile + CString(bRussian ? kClose.view() : "\"") +
            ": " + strReason;
 }
+
+namespace {
+
+// %l: every name quoted, then how many more the count holds.
+std::string NameList(const AfxMessage& message, AfxLanguage language)
+{
+    const bool bRussian = language == AfxLanguage::Russian;
+    static constexpr auto kOpen = "«"_w1251;
+    static constexpr auto kClose = "»"_w1251;
+    std::string list;
+    for (const CString& name : message.names) {
+        if (!list.empty())
+            list += ", ";
+        list += bRussian ? kOpen.view() : "\"";
+        list += name.view();
+        list += bRussian ? kClose.view() : "\"";
+    }
+    const auto nGiven = static_cast<long long>(message.names.size());
+    if (nGiven == 0 && message.nCount > 0)
+        list += std::to_string(message.nCount);
+    else if (message.nCount > nGiven)
+        list += AfxFormatMessage(AfxMessage(AfxMsg::MoreNames, {}, {}, message.nCount - nGiven), language).view();
+    return list;
+}
+
+}  // namespace
 
 CString AfxFormatMessage(const AfxMessage& message, AfxLanguage language)
 {
@@ -166,6 +269,8 @@ CString AfxFormatMessage(const AfxMessage& message, AfxLanguage language)
             out += AfxFormatReason(message.reason, language).view();
         } else if (key == 'n') {
             out += std::to_string(message.nCount);
+        } else if (key == 'l') {
+            out += NameList(message, language);
         } else {
             out += c;
             out += key;

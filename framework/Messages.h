@@ -10,7 +10,8 @@
 //
 // A new message: a row of AfxMsg here and one row of both texts in Messages.cpp. In the
 // texts, %1, %2, ... stand for the message's names (quote them in the text), %r for its
-// reason and %n for its count.
+// reason and %n for its count; %l for all of its names, each quoted, separated by commas and
+// followed by "и ещё N" ("and N more") when the count is larger than the names given.
 
 #include <initializer_list>
 #include <utility>
@@ -53,7 +54,8 @@ enum class AfxMsg {
     CannotReadFolder,
     // The line under "Failed to open document.": %1 the article, %r the reason.
     LoadFailed,
-    // %n the count of names without a Windows-1251 form, which the list leaves out.
+    // %n the count of names without a Windows-1251 form, which the list leaves out; %l the
+    // first of them.
     UnlistedNames,
     // %1 the folder as the folder chooser gave it.
     FolderUnmappable,
@@ -62,14 +64,29 @@ enum class AfxMsg {
     OldPageUnreadable,
     // The correction found nothing to correct. %1 the article, %2 the page.
     NoEntryForPage,     // the working path names the page itself: no article chosen
-    NoEntryForArticle,  // the page has no entry for the article, or there is no page
+    OpenShownAgain,     // the same while the window shows an article, %1: open it again
+    NoEntryForArticle,  // the page has no link to the article
+    EntryWithoutText,   // the page links the article, but no link has a link text
+    NoContentsPage,     // there is no page
     // korvalent-cli contents: %1 the folder holds no article.
     NoArticles,
+
+    // The end of a list of names (%l) that shows fewer names than it counts: %n the others.
+    MoreNames,
+
+    // Names of the window's parts for a screen reader, where nothing else names them.
+    NameToolBarMoreButtons,  // the button that shows the toolbar's buttons that do not fit
 };
 
-// Why something failed: the system's reason (an errno value, said as the system says it,
-// strerror's words, in every language) or one of the program's own reasons. A reason may
-// concern another file than the message's (a file that a load writes): then it names it.
+// Why something failed: the system's reason (an errno value, said in the system's words) or
+// one of the program's own reasons. A reason may concern another file than the message's (a
+// file that a load writes): then it names it.
+//
+// The system's words: in the window's messages (Russian), those of the process's locale,
+// taken in the locale's character set, so Russian under ru_RU.UTF-8 and English under
+// C.UTF-8; the English words where the locale's have no Windows-1251 form. In korvalent-cli's
+// messages (English), always the English words of the C locale, so that a line is in one
+// language and a script finds "No space left on device" whatever the locale.
 struct AfxReason {
     int nErrno = 0;             // the system's reason, when not 0
     AfxMsg own = AfxMsg::None;  // otherwise the program's own (ReasonUnknown when neither)
@@ -97,5 +114,5 @@ struct AfxMessage {
 // message gives the empty string.
 [[nodiscard]] CString AfxFormatMessage(const AfxMessage& message, AfxLanguage language);
 // The reason alone: "No such file or directory", or "«FILE»: No space left on device"
-// when it concerns another file.
+// when it concerns another file, in the language's words (see AfxReason).
 [[nodiscard]] CString AfxFormatReason(const AfxReason& reason, AfxLanguage language);

@@ -4,7 +4,9 @@ namespace {
 
 const ResourceSet* g_pResources = nullptr;
 
-// The framework's own texts, for numbers that the program's table does not hold.
+// The framework's own texts, for numbers that the program's table does not hold. The
+// system-menu prompts (61184 to 61190, 61202, 61203) are left out: the window manager owns
+// the system menu, and its items never reach the status bar.
 constexpr StringResource kFrameworkStrings[] = {
     {AFX_IDS_APP_TITLE, "Application"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},

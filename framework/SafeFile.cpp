@@ -206,8 +206,9 @@ void KeepOwnerAndMode(const CFile& file, const struct stat& old)
 {
     const int fd = file.GetHandle();
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Neither the owner nor the group may be given: the new file keeps this user's.
+        }
     }
     // A file system without permission bits (a FAT stick) refuses; the contents still count.
     (void)::fchmod(fd, old.st_mode & 07777);
@@ -476,7 +477,10 @@ BOOL RewriteInPlace(const CString& strPath, const std::string& strPageNative, co
         // Reserve first: a full disk or a size limit fails here, before an old byte changes.
         const int err = ::posix_fallocate(page.get(), 0, newLength);
         if (err != 0 && err != EINVAL && err != EOPNOTSUPP) {
-            (void)::ftruncate(page.get(), oldLength);  // an emulated reservation may have grown it
+            if (::ftruncate(page.get(), oldLength) != 0) {
+                // An emulated reservation grew it and it cannot shrink: the reservation's
+                // error is still the one told.
+            }
             return Fail(rFailure, strPath, ReasonOf(err));
         }
     }
@@ -529,7 +533,52 @@ CString LinkTarget(const std::string& strLinkNative)
     return Shown(target);
 }
 
+// Why the file at native (lstat gave old, when bExists) is not written, before anything is.
+std::optional<AfxMessage> Refusal(const CString& strPath, const std::string& native, bool bExists,
+                                  const struct stat& old)
+{
+    if (!bExists)
+        return std::nullopt;
+    // A link is neither followed nor replaced: whoever may put one into the folder would
+    // otherwise choose which file is overwritten.
+    if (S_ISLNK(old.st_mode))
+        return AfxMessage(AfxMsg::LinkNotFollowed, {strPath, LinkTarget(native)});
+    if (!S_ISREG(old.st_mode))
+        return AfxMessage(
+            AfxMsg::CannotWrite, {strPath},
+            CFileException(CFileException::notRegularFile, S_ISDIR(old.st_mode) ? EISDIR : 0, strPath).Reason());
+    // A write-protected page stays protected (an immutable one, one on a read-only file
+    // system too): writing it is refused, as opening it would be. The superuser passes
+    // every access check, so for it a page that nobody may write counts as protected.
+    if (::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return AfxMessage(AfxMsg::CannotWrite, {strPath}, ReasonOf(errno));
+    if (::geteuid() == 0 && (old.st_mode & 0222) == 0)
+        return AfxMessage(AfxMsg::CannotWrite, {strPath}, ReasonOf(EACCES));
+    // A rewrite in place that did not finish left its copy: the user decides about it.
+    const std::string folder = RecoveryFolder();
+    if (!folder.empty()) {
+        const std::string copy = RecoveryCopyPath(folder, old);
+        struct stat st {};
+        if (::lstat(copy.c_str(), &st) == 0)
+            return AfxMessage(AfxMsg::RecoveryCopyLeft, {strPath, Shown(copy)});
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<AfxMessage> AfxWriteRefusal(const CString& strPath)
+{
+    if (strPath.IsEmpty() || strPath.Find('\0') >= 0)
+        return AfxMessage(AfxMsg::CannotWrite, {strPath}, AfxReason::Own(AfxMsg::ReasonInvalidFileName));
+    const std::string native = AfxNativePath(strPath);
+    struct stat old {};
+    const bool bExists = ::lstat(native.c_str(), &old) == 0;
+    if (!bExists && errno != ENOENT)
+        return AfxMessage(AfxMsg::CannotWrite, {strPath}, ReasonOf(errno));
+    return Refusal(strPath, native, bExists, old);
+}
 
 BOOL AfxWriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, AfxMessage& rFailure)
 {
@@ -542,31 +591,8 @@ BOOL AfxWriteFileSafely(const CString& strPath, const std::function<void(CArchiv
     const bool bExists = ::lstat(native.c_str(), &old) == 0;
     if (!bExists && errno != ENOENT)
         return Fail(rFailure, strPath, ReasonOf(errno));
-    // A link is neither followed nor replaced: whoever may put one into the folder would
-    // otherwise choose which file is overwritten.
-    if (bExists && S_ISLNK(old.st_mode))
-        return Fail(rFailure, AfxMessage(AfxMsg::LinkNotFollowed, {strPath, LinkTarget(native)}));
-    if (bExists && !S_ISREG(old.st_mode))
-        return Fail(rFailure, strPath,
-                    CFileException(CFileException::notRegularFile, S_ISDIR(old.st_mode) ? EISDIR : 0, strPath).Reason());
-    if (bExists) {
-        // A write-protected page stays protected (an immutable one, one on a read-only file
-        // system too): writing it is refused, as opening it would be. The superuser passes
-        // every access check, so for it a page that nobody may write counts as protected.
-        if (::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0 &&
-            (errno == EACCES || errno == EPERM || errno == EROFS))
-            return Fail(rFailure, strPath, ReasonOf(errno));
-        if (::geteuid() == 0 && (old.st_mode & 0222) == 0)
-            return Fail(rFailure, strPath, ReasonOf(EACCES));
-        // A rewrite in place that did not finish left its copy: the user decides about it.
-        const std::string folder = RecoveryFolder();
-        if (!folder.empty()) {
-            const std::string copy = RecoveryCopyPath(folder, old);
-            struct stat st {};
-            if (::lstat(copy.c_str(), &st) == 0)
-                return Fail(rFailure, AfxMessage(AfxMsg::RecoveryCopyLeft, {strPath, Shown(copy)}));
-        }
-    }
+    if (std::optional<AfxMessage> refusal = Refusal(strPath, native, bExists, old))
+        return Fail(rFailure, std::move(*refusal));
 
     const int slash = strPath.ReverseFind('/');
     const CString strDirPrefix = strPath.Left(slash + 1);

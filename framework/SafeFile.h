@@ -25,6 +25,7 @@
 // nothing is restored or removed without the user.
 
 #include <functional>
+#include <optional>
 
 #include "framework/CArchive.h"
 #include "framework/Messages.h"
@@ -39,3 +40,10 @@
 // Exceptions other than CFileException that write() raises are passed on after the new file
 // is removed.
 BOOL AfxWriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, AfxMessage& rFailure);
+
+// Why AfxWriteFileSafely would refuse strPath before it writes anything: a symbolic link, a
+// folder or a device, a page nobody may write, a copy left by a rewrite that did not finish;
+// the message is the one the write would give. Nothing for a file it would go on to write
+// (which may still fail, on a full disk say), and for one that does not exist. Lets a caller
+// say so before the user has typed what would be written.
+[[nodiscard]] std::optional<AfxMessage> AfxWriteRefusal(const CString& strPath);

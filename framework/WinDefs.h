@@ -8,6 +8,7 @@
 // Window messages that reach message maps.
 inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_SIZE = 0x0005;
+inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
 inline constexpr UINT WM_COPY = 0x0301;

@@ -1,14 +1,14 @@
-// The correction: any page, name and title. Every line that is not an entry line of the name
-// stays as it was, and reading the page back gives the new title wherever the line leaves no
-// doubt which text is the link's.
+// The correction: any page, name and title. The page keeps every anchor and every link text
+// but those of the name's entries, which read back as the title, and each line ends in LF.
 //
-// The input is the name, a NUL, the title, a NUL and the page. A name with "/" or a title
-// with a line break is passed over: the one is no article of the folder, and the other puts
-// the entry on two lines, after which its link text is no longer found (as intended).
+// The input is the name, a NUL, the title, a NUL and the page. A name with "/" is passed
+// over: it is no article of the folder. Where the title or a link text it replaces holds
+// markup ("<"), or the title a line end, the page's anchors may read otherwise afterwards, as
+// they would if the editor had written them so: the reading back is then not checked; nor
+// where a line ends in CR, which the next reading takes for part of a CR LF line end.
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,32 +18,20 @@
 
 namespace {
 
-// How often needle occurs in text, overlapping occurrences included.
-int Occurrences(std::string_view text, std::string_view needle)
-{
-    int n = 0;
-    for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1))
-        ++n;
-    return n;
-}
+// The page's anchors, with what their link texts hold.
+struct Seen {
+    std::string href;
+    bool bText = false;
+    std::string text;
+    bool bEntry = false;
+};
 
-// Whether the link text of the entry line is sure to be replaced alone: the text is empty
-// (the title then goes between ">" and "<" only) or ">" and the text occur once in the line,
-// and the key occurs outside them, so that the line stays an entry line.
-bool OnlyTheLinkTextChanges(const CString& strLine, const CString& strKey, const issue::EntryLine& entry)
+std::vector<Seen> SeenOf(const issue::EntryPage& page)
 {
-    const std::string_view line = strLine.view();
-    const std::string_view old = line.substr(static_cast<std::size_t>(entry.d),
-                                             static_cast<std::size_t>(entry.e - entry.d));
-    if (old.size() > 1 && Occurrences(line, old) != 1)
-        return false;
-    for (std::size_t at = line.find(strKey.view()); at != std::string_view::npos;
-         at = line.find(strKey.view(), at + 1)) {
-        const std::size_t end = at + static_cast<std::size_t>(strKey.GetLength());
-        if (end <= static_cast<std::size_t>(entry.d) || at >= static_cast<std::size_t>(entry.e))
-            return true;
-    }
-    return false;
+    std::vector<Seen> seen;
+    for (const issue::PageLink& link : page.links)
+        seen.push_back({link.strHref.str(), link.text.has_value(), page.LinkText(link).str(), link.IsEntry()});
+    return seen;
 }
 
 }  // namespace
@@ -60,55 +48,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     const CString strName(input.substr(0, nameEnd));
     const CString strTitle(input.substr(nameEnd + 1, titleEnd - nameEnd - 1));
     const std::string_view page = input.substr(titleEnd + 1);
-    if (strName.IsEmpty() || strName.Find('/') >= 0 || strTitle.Find('\n') >= 0)
+    if (strName.IsEmpty() || strName.Find('/') >= 0)
         return 0;
 
     static const CString strFolder = fuzz::FreshFolder("issue");
     CString strPath = strFolder + "/" + strName;
-    const CString strKey = issue::BeginTitleCorrection(strPath);
+    const issue::TitleCorrection correction = issue::BeginTitleCorrection(strPath);
     fuzz::WriteFile(AfxNativePath(strPath), page);
-    const std::vector<CString> before = fuzz::ReadLines(strPath);
+    const issue::LinkTextLookup before = issue::FindLinkText(correction);
+    FUZZ_CHECK(before.bRead);
 
-    const issue::RetitleResult result = issue::RetitlePage(strPath, strKey, strTitle);
+    const issue::RetitleResult result = issue::RetitlePage(correction, strTitle);
 
-    if (before.empty()) {
+    if (before.page.nLines == 0) {
         FUZZ_CHECK(result.status == issue::RetitleStatus::NothingRead);
         FUZZ_CHECK(fuzz::ReadFile(AfxNativePath(strPath)) == page);
         return 0;
     }
     FUZZ_CHECK(result.status == issue::RetitleStatus::Written);
     const std::string after = fuzz::ReadFile(AfxNativePath(strPath));
-    std::vector<std::string_view> lines;
-    for (std::size_t at = 0; at < after.size();) {
-        const std::size_t lf = after.find('\n', at);
-        FUZZ_CHECK(lf != std::string::npos);
-        lines.push_back(std::string_view(after).substr(at, lf - at));
-        at = lf + 1;
-    }
-    FUZZ_CHECK(lines.size() == before.size());
-    const bool bTitleIsText = strTitle.Find('<') < 0 && strTitle.Find('\r') < 0;
+    FUZZ_CHECK(!after.empty() && after.back() == '\n');
+    const std::vector<Seen> old = SeenOf(before.page);
     int nEntries = 0;
-    std::optional<bool> lastEntrySure;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        const std::optional<issue::EntryLine> entry = issue::MatchEntryLine(before[i], strKey);
-        if (!entry) {
-            FUZZ_CHECK(lines[i] == before[i].view());
-            continue;
-        }
-        ++nEntries;
-        const bool bSure = bTitleIsText && OnlyTheLinkTextChanges(before[i], strKey, *entry);
-        lastEntrySure = bSure;
-        if (!bSure)
-            continue;
-        const CString strAfter(lines[i]);
-        const std::optional<issue::EntryLine> now = issue::MatchEntryLine(strAfter, strKey);
-        FUZZ_CHECK(now.has_value());
-        FUZZ_CHECK(strAfter.Mid(now->d + 1, now->e - now->d - 1) == strTitle);
-    }
+    for (const Seen& link : old)
+        nEntries += link.bEntry ? 1 : 0;
     FUZZ_CHECK(result.nEntries == nEntries);
-    if (lastEntrySure.value_or(false)) {
-        const issue::LinkTextLookup found = issue::FindLinkText(strPath, strKey);
-        FUZZ_CHECK(found.bFound && found.strText == strTitle);
+    if (nEntries == 0)
+        FUZZ_CHECK(after == before.page.text);
+
+    bool bOnlyText = strTitle.Find('<') < 0 && strTitle.Find('\r') < 0 && strTitle.Find('\n') < 0 &&
+                     before.page.text.find("\r\n") == std::string::npos;
+    for (const Seen& link : old)
+        bOnlyText = bOnlyText && !(link.bEntry && link.text.find('<') != std::string::npos);
+    if (!bOnlyText)
+        return 0;
+    const issue::LinkTextLookup now = issue::FindLinkText(correction);
+    const std::vector<Seen> read = SeenOf(now.page);
+    FUZZ_CHECK(read.size() == old.size());
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        FUZZ_CHECK(read[i].href == old[i].href);
+        FUZZ_CHECK(read[i].bText == old[i].bText);
+        FUZZ_CHECK(read[i].bEntry == old[i].bEntry);
+        FUZZ_CHECK(read[i].text == (old[i].bEntry ? strTitle.str() : old[i].text));
     }
+    FUZZ_CHECK(now.bFound == before.bFound);
     return 0;
 }

@@ -1,7 +1,7 @@
 // The scan and the page writer: any set of names on disk (not UTF-8, 255 bytes, decomposed,
 // with wildcards, markup or control bytes) lists each name that has a Windows-1251 form once,
 // in an order that does not depend on the order the folder returns them, counts the others,
-// and the page holds one entry for each listed name.
+// the page holds one entry for each listed name, and made again it is the same page.
 //
 // The input is the names, separated by NUL bytes; "/" becomes "_", and a name is cut to 255
 // bytes.
@@ -21,6 +21,7 @@
 #include "framework/PrivateDir.h"
 #include "fuzz/FuzzSupport.h"
 #include "issue/ContentsPage.h"
+#include "issue/PageEntries.h"
 
 namespace {
 
@@ -86,9 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     FUZZ_CHECK(found.nUnmappable == nMatching - static_cast<int>(found.names.size()));
 
     // The page, in the folder of the names: one entry for each listed name but the page
-    // itself, and each found again by its href with the name as its text (a name with a line
-    // break puts its entry on two lines, where no line-wise reading finds it).
-    const CString strPage = AfxPrivateFilePath("scan-a") + "/index.htm";
+    // itself, each found again by the entry rule with the name as its text; and the page made
+    // again from it is the same bytes (a name with CR LF excepted: its link text spans lines,
+    // and is read back with LF).
+    const CString strFolder = AfxPrivateFilePath("scan-a");
+    CString strPage = strFolder + "/index.htm";
     AfxMessage failure;
     FUZZ_CHECK(issue::WriteContentsPage(strPage, found.names, failure));
     const std::string page = fuzz::ReadFile(AfxNativePath(strPage));
@@ -97,28 +100,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         ++nEntries;
     const auto nPage = static_cast<std::size_t>(std::count(found.names.begin(), found.names.end(), CString("index.htm")));
     FUZZ_CHECK(nEntries == found.names.size() - nPage);
-    std::vector<CString> hrefs;
-    for (const CString& name : found.names)
-        hrefs.push_back(issue::ContentsHref(AfxPrivateFilePath("scan-a"), name));
     std::optional<AfxReason> unreadable;
-    const issue::OldEntries entries = issue::ReadOldEntries(strPage, hrefs, unreadable);
+    const issue::OldEntries entries = issue::ReadOldEntries(strPage, issue::EntryKeys(strFolder, found.names), unreadable);
     FUZZ_CHECK(!unreadable.has_value());
+    bool bCrLf = false;
     for (std::size_t i = 0; i < found.names.size(); ++i) {
         const CString& name = found.names[i];
-        const bool bOneLine = std::none_of(name.view().begin(), name.view().end(),
-                                           [](char c) { return c == '\n' || c == '\r'; });
-        if (name == "index.htm" || !bOneLine)
+        if (name.Find("\r\n") >= 0) {
+            bCrLf = true;
             continue;
-        // The old page's entry of a name is a line that holds its href in double quotes
-        // anywhere: another name whose link text holds it so (`~"*x.htm".htm` beside `*x.htm`)
-        // takes that line too, and the last such line gives the text.
-        const std::string quoted = "\"" + hrefs[i].str() + "\"";
-        bool bQuotedElsewhere = false;
-        for (std::size_t j = 0; j < found.names.size(); ++j)
-            bQuotedElsewhere |= j != i && issue::ContentsLinkText(found.names[j]).str().find(quoted) != std::string::npos;
-        if (bQuotedElsewhere)
+        }
+        if (name == "index.htm")
             continue;
         FUZZ_CHECK(entries.texts[i].has_value() && *entries.texts[i] == issue::ContentsLinkText(name));
+    }
+    if (!bCrLf && !found.names.empty()) {
+        FUZZ_CHECK(issue::GenerateContents(strPage, found.names).outcome == issue::ContentsOutcome::Written);
+        FUZZ_CHECK(fuzz::ReadFile(AfxNativePath(strPage)) == page);
     }
     return 0;
 }

@@ -1,24 +1,21 @@
 #include "issue/ContentsPage.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
 #include "framework/SafeFile.h"
 #include "issue/IssueFolder.h"
-#include "issue/PageTitles.h"
-#include "issue/TitleCorrection.h"
+#include "issue/PageEntries.h"
 
 namespace issue {
 
 namespace {
 
-constexpr int kArchiveBuffer = 4096;
-
-}  // namespace
-
+// The ten head literals, 294 bytes.
 void WriteContentsHead(CArchive& ar)
 {
     static constexpr auto kHeading = "Оглавление</strong></font></p>"_w1251;
@@ -35,6 +32,7 @@ void WriteContentsHead(CArchive& ar)
     ar.WriteString("<ul>\n");
 }
 
+// "<li><a href=\"", the target, "\">", the text, "</a></li>\n": 25 bytes and the two strings.
 void WriteContentsEntry(CArchive& ar, const CString& strTarget, CString strText)
 {
     ar.WriteString("<li><a href=\"");
@@ -49,8 +47,6 @@ void WriteContentsClosing(CArchive& ar)
     ar.WriteString("</ul>\n</html>\n");
 }
 
-namespace {
-
 bool IsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -63,11 +59,21 @@ struct HrefPiece {
     std::string reference;
 };
 
+// Which bytes an href percent-encodes: those the page writer encodes now, those it encoded
+// before "&", "\" and ":" were among them, or none (pages written before the safe form).
+enum class HrefBytes {
+    Now,
+    Earlier,
+    None,
+};
+
 // The pieces as the href holds them. A byte that would end the attribute (a double quote),
-// put a tag into the page ("<", ">"), start a fragment or a query ("#", "?"), or read as an
-// escape ("%" before two hexadecimal digits) is percent-encoded, and so is a control byte;
-// every other byte stays as it is.
-CString EncodeHref(const std::vector<HrefPiece>& pieces)
+// put a tag into the page ("<", ">"), start a fragment or a query ("#", "?"), read as an
+// escape ("%" before two hexadecimal digits) or as a character reference ("&"), be read as
+// "/" ("\"), or make the start of the href a scheme (":", as in "mailto:x.htm") is
+// percent-encoded, and so is a control byte and a space that begins the href, which a browser
+// strips. Every other byte stays as it is.
+CString EncodeHref(const std::vector<HrefPiece>& pieces, HrefBytes encoded)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const auto isByte = [&pieces](std::size_t i) { return i < pieces.size() && pieces[i].reference.empty(); };
@@ -82,7 +88,18 @@ CString EncodeHref(const std::vector<HrefPiece>& pieces)
         const auto u = static_cast<unsigned char>(c);
         const bool bEscape = c == '%' && isByte(i + 1) && isByte(i + 2) && IsHexDigit(pieces[i + 1].byte) &&
                              IsHexDigit(pieces[i + 2].byte);
-        if (u < 0x20 || c == '"' || c == '<' || c == '>' || c == '#' || c == '?' || bEscape) {
+        bool bEncode = false;
+        switch (encoded) {
+        case HrefBytes::Now:
+            bEncode = c == '&' || c == '\\' || c == ':' || (c == ' ' && i == 0);
+            [[fallthrough]];
+        case HrefBytes::Earlier:
+            bEncode = bEncode || u < 0x20 || c == '"' || c == '<' || c == '>' || c == '#' || c == '?' || bEscape;
+            break;
+        case HrefBytes::None:
+            break;
+        }
+        if (bEncode) {
             href += '%';
             href += kHex[u >> 4];
             href += kHex[u & 0x0F];
@@ -102,51 +119,57 @@ std::vector<HrefPiece> BytesOf(const CString& strName)
     return pieces;
 }
 
-// The start of an entry whose link text goes on past the line's end: the line holds "href",
-// a ">" at or after it and no "<" after that ">". The text after the ">".
-std::optional<CString> OpenLinkText(const CString& strLine)
-{
-    const int h = strLine.Find("href");
-    const int d = h < 0 ? -1 : strLine.Find('>', h);
-    if (d < 0 || strLine.Find('<', d + 1) >= 0)
-        return std::nullopt;
-    return strLine.Mid(d + 1);
-}
-
-}  // namespace
-
-CString ContentsHref(const CString& strFolder, const CString& strName)
+// The name's pieces as the file system holds it: its bytes, except that a letter written on
+// disk as a letter and a combining mark keeps the mark, as a reference.
+std::vector<HrefPiece> PiecesOnDisk(const CString& strFolder, const CString& strName)
 {
     const std::string utf8 = codepage::ToUtf8(strName);
     // Only a name with a letter that has a decomposed form can be written otherwise on disk.
     if (codepage::Decompose(utf8) == utf8)
-        return EncodeHref(BytesOf(strName));
+        return BytesOf(strName);
     const bool bSeparated = !strFolder.IsEmpty() && strFolder[strFolder.GetLength() - 1] == kPathSeparator;
     const std::string native = AfxNativePath(bSeparated ? strFolder + strName : strFolder + kPathSeparator + strName);
     const std::string_view onDisk = std::string_view(native).substr(native.rfind('/') + 1);
     if (onDisk == utf8)
-        return EncodeHref(BytesOf(strName));
+        return BytesOf(strName);
     // The letters as their bytes, and the combining marks, which have none, as references.
     std::vector<HrefPiece> pieces;
     std::size_t pos = 0;
     while (pos < onDisk.size()) {
         const std::optional<char32_t> cp = codepage::DecodeUtf8(onDisk, pos);
         if (!cp)
-            return EncodeHref(BytesOf(strName));
+            return BytesOf(strName);
         if (const std::optional<unsigned char> byte = codepage::FromUnicode(*cp))
             pieces.push_back({static_cast<char>(*byte), {}});
         else
             pieces.push_back({0, "&#" + std::to_string(static_cast<unsigned long>(*cp)) + ";"});
     }
-    return EncodeHref(pieces);
+    return pieces;
 }
 
-CString EntryKey(const CString& strHref)
+}  // namespace
+
+CString ContentsHref(const CString& strFolder, const CString& strName)
 {
-    return "\"" + strHref + "\"";
+    return EncodeHref(PiecesOnDisk(strFolder, strName), HrefBytes::Now);
 }
 
-CString ContentsLinkText(const CString& strName)
+std::vector<CString> EntryHrefs(const CString& strFolder, const CString& strName)
+{
+    const std::vector<HrefPiece> pieces = PiecesOnDisk(strFolder, strName);
+    std::vector<CString> hrefs;
+    for (CString href : {EncodeHref(pieces, HrefBytes::Now), EncodeHref(pieces, HrefBytes::Earlier),
+                         EncodeHref(pieces, HrefBytes::None), strName}) {
+        if (std::find(hrefs.begin(), hrefs.end(), href) == hrefs.end())
+            hrefs.push_back(std::move(href));
+    }
+    return hrefs;
+}
+
+namespace {
+
+// The name with "<" and ">" as references, and "&" too when bAmpersand.
+CString EscapedName(const CString& strName, bool bAmpersand)
 {
     std::string text;
     text.reserve(static_cast<std::size_t>(strName.GetLength()));
@@ -155,75 +178,55 @@ CString ContentsLinkText(const CString& strName)
             text += "&lt;";
         else if (c == '>')
             text += "&gt;";
+        else if (c == '&' && bAmpersand)
+            text += "&amp;";
         else
             text += c;
     }
     return CString(text);
 }
 
-std::vector<std::optional<CString>> ReadLinkTexts(const CString& strPagePath, std::span<const CString> hrefs,
-                                                  std::optional<AfxReason>& rUnreadable)
+[[nodiscard]] bool IsBlank(std::string_view text)
 {
-    return ReadOldEntries(strPagePath, hrefs, rUnreadable).texts;
+    return text.find_first_not_of(" \t\n\r\f") == std::string_view::npos;
 }
 
-OldEntries ReadOldEntries(const CString& strPagePath, std::span<const CString> hrefs,
-                          std::optional<AfxReason>& rUnreadable)
+}  // namespace
+
+CString ContentsLinkText(const CString& strName)
+{
+    return EscapedName(strName, true);
+}
+
+bool IsNameText(const CString& strName, std::string_view text)
+{
+    return text == ContentsLinkText(strName).view() || text == EscapedName(strName, false).view() ||
+           text == strName.view();
+}
+
+OldEntries ReadOldEntries(const CString& strPagePath, const EntryKeys& keys, std::optional<AfxReason>& rUnreadable)
 {
     rUnreadable.reset();
     OldEntries old;
-    std::vector<std::optional<CString>>& texts = old.texts;
-    texts.resize(hrefs.size());
-    std::vector<bool> seen(hrefs.size(), false);
-    const auto found = [&](std::size_t i, const CString& strText) {
-        texts[i] = strText;
+    old.texts.resize(keys.size());
+    const EntryPageRead read = ReadEntryPage(strPagePath, keys);
+    if (!read.bRead) {
+        if (!read.bMissing)
+            rUnreadable = read.reason;
+        return old;
+    }
+    std::vector<bool> seen(keys.size(), false);
+    for (const PageLink& link : read.page.links) {
+        if (!link.IsEntry())
+            continue;
+        const std::size_t i = *link.article;
+        const CString strText = read.page.LinkText(link);
+        // The last entry gives the text, a blank one none.
+        old.texts[i] = IsBlank(strText.view()) ? std::nullopt : std::optional<CString>(strText);
         if (!seen[i]) {
             seen[i] = true;
             old.order.push_back(i);
         }
-    };
-    CFile file;
-    CFileException error;
-    if (!file.Open(strPagePath, CFile::modeRead | CFile::shareDenyWrite, &error)) {
-        if (error.m_lOsError != ENOENT)
-            rUnreadable = error.Reason();
-        return old;
-    }
-
-    const ArticleKeys keys = MakeArticleKeys(hrefs);  // the first of two equal hrefs takes the text
-    std::vector<std::size_t> ofLine;
-    try {
-        CArchive ar(&file, CArchive::load, kArchiveBuffer);
-        CString strLine;
-        // An entry whose link text holds a line break (a title typed with Ctrl+Enter) has no
-        // "<" after its ">" on its own line: its text runs on to the first "<" of the lines
-        // that follow, the breaks kept as LF, so that the title is carried over whole.
-        std::vector<std::size_t> pending;  // the hrefs of such an entry, while it runs on
-        CString strPending;
-        while (ar.ReadString(strLine)) {
-            if (!pending.empty()) {
-                const int e = strLine.Find('<');
-                strPending += "\n";
-                strPending += e < 0 ? strLine : strLine.Left(e);
-                if (e < 0)
-                    continue;
-                for (const std::size_t i : pending)
-                    found(i, strPending);
-                pending.clear();
-            }
-            if (const std::optional<EntryLine> entry = FindEntryPlaces(strLine)) {
-                const CString strText = strLine.Mid(entry->d + 1, entry->e - entry->d - 1);
-                FindKeysOfLine(strLine, keys, ofLine);
-                for (const std::size_t i : ofLine)
-                    found(i, strText);
-            } else if (const std::optional<CString> start = OpenLinkText(strLine)) {
-                FindKeysOfLine(strLine, keys, pending);
-                strPending = *start;
-            }
-        }
-    } catch (const CFileException& e) {
-        rUnreadable = e.Reason();
-        return OldEntries{std::vector<std::optional<CString>>(hrefs.size()), {}};
     }
     return old;
 }
@@ -279,7 +282,7 @@ ContentsResult GenerateContents(CString& strPath, std::span<const CString> names
     std::optional<AfxReason> unreadable;
     std::vector<CString> ordered;
     if (titles == ContentsTitles::CarriedOver || order == ContentsOrder::KeepOld) {
-        OldEntries old = ReadOldEntries(strPath, hrefs, unreadable);
+        OldEntries old = ReadOldEntries(strPath, EntryKeys(FolderOf(strPath), names), unreadable);
         if (titles == ContentsTitles::CarriedOver)
             linkTexts = std::move(old.texts);
         if (order == ContentsOrder::KeepOld) {

@@ -6,59 +6,51 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
-#include "framework/CArchive.h"
 #include "framework/CString.h"
 #include "framework/Messages.h"
 
 namespace issue {
 
-// The ten head literals, 294 bytes.
-void WriteContentsHead(CArchive& ar);
-// "<li><a href=\"", the target, "\">", the text, "</a></li>\n": 25 bytes and the two strings.
-void WriteContentsEntry(CArchive& ar, const CString& strTarget, CString strText);
-// "</ul>\n</html>\n".
-void WriteContentsClosing(CArchive& ar);
-
 // The href of an article's entry: the name as the table holds it, except that a letter
 // written on disk as a letter and a combining mark (й as и and a breve) is written so, the
 // mark as a numeric character reference ("и&#774;"), so that a browser reaches the bytes
-// on disk; and that the bytes that would break the link are percent-encoded ("%" and two
-// upper-case hexadecimal digits): the double quote, "<", ">", "#", "?", the bytes below 0x20
-// and "%" before two hexadecimal digits ("Issue #5.htm" gives "Issue %235.htm"). Every other
-// byte stays as it is. Every href of the page, and the correction's key, is written through
-// this function. strFolder is the folder's program path.
+// on disk; and that the bytes a browser would read otherwise are percent-encoded ("%" and two
+// upper-case hexadecimal digits): the double quote, "<", ">", "#", "?", "&", "\", ":", the
+// bytes below 0x20, a space that begins the name and "%" before two hexadecimal digits
+// ("Issue #5.htm" gives "Issue %235.htm", "R&D.htm" "R%26D.htm"). Every other byte stays as
+// it is. Every href of the page is written through this function. strFolder is the folder's
+// program path.
 [[nodiscard]] CString ContentsHref(const CString& strFolder, const CString& strName);
-// The key of an article's entry: its href closed in double quotes, as the page writer writes
-// it after "href=", so that "a.htm" does not find the entry of "a.htm.bak" or "a.html".
-// Whatever looks for an article's entry line (the correction, the titles carried over, the
-// articles' own titles, the check) looks for this key.
-[[nodiscard]] CString EntryKey(const CString& strHref);
-// The link text of an entry that has no title of its own: the name, with "<" and ">" written
-// as &lt; and &gt; so that it cannot put a tag into the page. Every such link text of the
-// page is written through this function, and an entry whose link text is still this was
-// never corrected.
+// The hrefs that are an entry of the article (the entry rule, PageEntries.h): ContentsHref
+// first, then the forms that pages written earlier hold: the safe form before "&", "\", ":"
+// and a leading space were encoded, the name with its marks as references but nothing
+// percent-encoded, and the name's own bytes (before the safe form; for a name written
+// decomposed on disk, its composed form). Each once.
+[[nodiscard]] std::vector<CString> EntryHrefs(const CString& strFolder, const CString& strName);
+// The link text of an entry that has no title of its own: the name, with "<", ">" and "&"
+// written as &lt;, &gt; and &amp; so that it can put neither a tag nor a reference into the
+// page. Every such link text of the page is written through this function.
 [[nodiscard]] CString ContentsLinkText(const CString& strName);
+// Whether an entry's link text is still the article's name, so that it was never corrected:
+// ContentsLinkText, the form before "&" became &amp;, or the name's own bytes.
+[[nodiscard]] bool IsNameText(const CString& strName, std::string_view text);
 
-// The link texts that the page at strPagePath gives the hrefs: for each href, the link text
-// of the page's last entry line (the correction's matching rule) that holds its EntryKey,
-// byte for byte; none where no line does. An entry line without a "<"
-// after its ">" (a title with a line break) takes the text up to the first "<" of the lines
-// after it, each line break as one LF; none when no "<" follows. A page that is missing gives
-// none, silently; one that exists but cannot be read (a folder, no permission, a read error)
-// gives none and the reason in rUnreadable.
-[[nodiscard]] std::vector<std::optional<CString>> ReadLinkTexts(const CString& strPagePath,
-                                                                std::span<const CString> hrefs,
-                                                                std::optional<AfxReason>& rUnreadable);
+class EntryKeys;
 
-// What the old page gives the hrefs: their link texts, as ReadLinkTexts, and the order of
-// their entries: the index of each href that an entry line holds, once, at its first entry.
+// What the old page gives the articles of keys: the link text of each one's last entry (the
+// entry rule, PageEntries.h), byte for byte, none where it has no entry or the text is empty
+// or only white space (the page then gets the name: it never has an invisible link); and the
+// order of their entries: the index of each article that has one, once, at its first entry.
+// A page that is missing gives none, silently; one that exists but cannot be read (a folder,
+// no permission, a read error) gives none and the reason in rUnreadable.
 struct OldEntries {
     std::vector<std::optional<CString>> texts;
     std::vector<std::size_t> order;
 };
-[[nodiscard]] OldEntries ReadOldEntries(const CString& strPagePath, std::span<const CString> hrefs,
+[[nodiscard]] OldEntries ReadOldEntries(const CString& strPagePath, const EntryKeys& keys,
                                         std::optional<AfxReason>& rUnreadable);
 
 // Writes the whole page at strPagePath for the names, in order, leaving out every name that
@@ -96,7 +88,7 @@ enum class ContentsOrder {
 
 // The automatic command on the working path: with no names nothing happens; otherwise the
 // path's last component becomes "index.htm" (also when writing fails) and the page is
-// written there, carrying over the titles that the old page gives (ReadLinkTexts) unless
+// written there, carrying over the titles that the old page gives (ReadOldEntries) unless
 // told to start afresh. A folder whose page was never corrected gets the same bytes either
 // way.
 [[nodiscard]] ContentsResult GenerateContents(CString& strPath, std::span<const CString> names,

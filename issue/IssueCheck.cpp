@@ -1,68 +1,18 @@
 #include "issue/IssueCheck.h"
 
 #include <optional>
-#include <string_view>
+#include <string>
 #include <sys/stat.h>
-#include <unordered_set>
 
-#include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
-#include "issue/PageTitles.h"
+#include "issue/LinkedFile.h"
+#include "issue/PageEntries.h"
 
 namespace issue {
 
 namespace {
-
-constexpr int kArchiveBuffer = 4096;
-
-[[nodiscard]] bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
-// The value of the line's first "href" attribute, quoted or not; nothing when "href" is not
-// followed by "=".
-std::optional<std::string_view> LinkTarget(std::string_view line)
-{
-    std::size_t pos = line.find("href");
-    if (pos == std::string_view::npos)
-        return std::nullopt;
-    pos += 4;
-    while (pos < line.size() && IsSpace(line[pos]))
-        ++pos;
-    if (pos == line.size() || line[pos] != '=')
-        return std::nullopt;
-    ++pos;
-    while (pos < line.size() && IsSpace(line[pos]))
-        ++pos;
-    if (pos < line.size() && (line[pos] == '"' || line[pos] == '\'')) {
-        const std::size_t close = line.find(line[pos], pos + 1);
-        if (close == std::string_view::npos)
-            return std::nullopt;
-        return line.substr(pos + 1, close - pos - 1);
-    }
-    std::size_t end = pos;
-    while (end < line.size() && !IsSpace(line[end]) && line[end] != '>')
-        ++end;
-    return line.substr(pos, end - pos);
-}
-
-// A target that names a file of this folder with the articles' extension: no folder, no
-// scheme, no query and no fragment ("#" of a character reference "&#774;" aside, which the
-// page writer puts into the href of a name written decomposed on disk).
-[[nodiscard]] bool IsArticleTarget(std::string_view target)
-{
-    if (target.size() <= 4 || target.find_first_of("/:?") != std::string_view::npos)
-        return false;
-    for (std::size_t hash = target.find('#'); hash != std::string_view::npos; hash = target.find('#', hash + 1)) {
-        if (hash == 0 || target[hash - 1] != '&')
-            return false;
-    }
-    const std::string_view ext = target.substr(target.size() - 4);
-    return ext[0] == '.' && (ext[1] | 0x20) == 'h' && (ext[2] | 0x20) == 't' && (ext[3] | 0x20) == 'm';
-}
 
 std::optional<struct timespec> ModifiedAt(const CString& strPath)
 {
@@ -85,72 +35,44 @@ IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> n
     IssueFindings& findings = result.findings;
 
     std::vector<CString> articles;
-    std::vector<CString> hrefs;
     for (const CString& name : names) {
-        if (!(name == kContentsPageName)) {
+        if (!(name == kContentsPageName))
             articles.push_back(name);
-            hrefs.push_back(ContentsHref(strFolder, name));
-        }
     }
-    const ArticleKeys keys = MakeArticleKeys(hrefs);
-    // What a link may reach: the articles and the page itself.
-    std::unordered_set<std::string_view> present;
-    for (const CString& href : hrefs)
-        present.insert(href.view());
-    present.insert(kContentsPageName);
-
-    std::vector<int> entries(articles.size(), 0);
+    std::vector<int> links(articles.size(), 0);
     std::vector<bool> untitled(articles.size(), false);
     const CString strPage = strFolder + kPathSeparator + kContentsPageName;
 
-    CFile file;
-    CFileException error;
-    if (!file.Open(strPage, CFile::modeRead | CFile::shareDenyWrite, &error)) {
-        if (error.m_cause != CFileException::fileNotFound) {
-            result.failure = AfxMessage(AfxMsg::CannotRead, {strPage}, error.Reason());
-            return result;
-        }
-        result.bPageMissing = true;
-    } else {
-        try {
-            CArchive ar(&file, CArchive::load, kArchiveBuffer);
-            CString strLine;
-            std::vector<std::size_t> ofLine;
-            while (ar.ReadString(strLine)) {
-                const std::optional<EntryLine> entry = FindArticlesOfLine(strLine, keys, ofLine);
-                if (!entry) {
-                    // An entry line of no article: a link to one that is gone?
-                    if (!MatchEntryLine(strLine, "href").has_value())
-                        continue;
-                    const std::optional<std::string_view> target = LinkTarget(strLine.view());
-                    if (target && IsArticleTarget(*target) && !present.contains(*target))
-                        findings.linksToMissing.emplace_back(*target);
-                    continue;
-                }
-                for (const std::size_t i : ofLine)
-                    ++entries[i];
-                // The link text is the first link's, the article whose key stands first.
-                const CString strText = strLine.Mid(entry->d + 1, entry->e - entry->d - 1);
-                if (strText == ContentsLinkText(articles[ofLine.front()]))
-                    untitled[ofLine.front()] = true;
-            }
-        } catch (const CFileException& e) {
-            result.failure = AfxMessage(AfxMsg::CannotRead, {strPage}, e.Reason());
-            result.findings = {};
-            return result;
-        }
+    const EntryPageRead read = ReadEntryPage(strPage, EntryKeys(strFolder, articles));
+    if (!read.bRead && !read.bMissing) {
+        result.failure = AfxMessage(AfxMsg::CannotRead, {strPage}, read.reason);
+        return result;
     }
     result.bPageRead = true;
+    result.bPageMissing = read.bMissing;
+
+    const std::string folderNative = AfxNativePath(strFolder);
+    for (const PageLink& link : read.page.links) {
+        if (link.article) {
+            ++links[*link.article];
+            if (link.text && IsNameText(articles[*link.article], read.page.LinkText(link).view()))
+                untitled[*link.article] = true;
+        }
+        const LinkedFileResult target = LinkedFile(link.strHref.view(), folderNative);
+        struct stat st {};
+        if (target.bLocal && (!target.path || ::stat(target.path->c_str(), &st) != 0))
+            findings.linksToMissing.push_back(link.strHref);
+    }
 
     const std::optional<struct timespec> pageTime = result.bPageMissing ? std::nullopt : ModifiedAt(strPage);
     for (std::size_t i = 0; i < articles.size(); ++i) {
-        if (entries[i] == 0)
+        if (links[i] == 0)
             findings.unlinked.push_back(articles[i]);
-        if (entries[i] > 1)
-            findings.repeated.push_back({articles[i], entries[i]});
+        if (links[i] > 1)
+            findings.repeated.push_back({articles[i], links[i]});
         if (untitled[i])
             findings.untitled.push_back(articles[i]);
-        if (entries[i] > 0 && pageTime) {
+        if (links[i] > 0 && pageTime) {
             const std::optional<struct timespec> articleTime = ModifiedAt(strFolder + kPathSeparator + articles[i]);
             if (articleTime && Later(*articleTime, *pageTime))
                 findings.changedAfterPage.push_back(articles[i]);

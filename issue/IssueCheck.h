@@ -15,16 +15,16 @@ struct RepeatedArticle {
 };
 
 struct IssueFindings {
-    // Links of the page to articles that the folder does not hold, in page order: the link
-    // target of each entry line whose target is the name of a ".htm" file of this folder (no
-    // "/", ":", "?" or "#" in it) that is not there.
+    // The page's local links that reach no file, in page order, each href as the page holds
+    // it: every anchor's href (the entries' too) as a browser resolves it (LinkedFile), links
+    // to other sites left out.
     std::vector<CString> linksToMissing;
-    // Articles (every scanned name but "index.htm") that no entry line holds the key of.
+    // Articles (every scanned name but "index.htm") that no anchor of the page links by one
+    // of their entry hrefs (the entry rule, PageEntries.h).
     std::vector<CString> unlinked;
-    // Articles that more than one entry line holds the key of.
+    // Articles that more than one anchor links so.
     std::vector<RepeatedArticle> repeated;
-    // Articles with an entry line whose link text is still the one the page writer gives
-    // the article's name (ContentsLinkText).
+    // Articles with an entry whose link text is still the article's name (IsNameText).
     std::vector<CString> untitled;
     // Articles with an entry whose file was modified after the page.
     std::vector<CString> changedAfterPage;
@@ -42,9 +42,7 @@ struct IssueCheckResult {
 };
 
 // Checks the folder strFolder (as the folder chooser gives it) with the names its scan gave
-// against its page "index.htm". Entries are found by the correction's matching rule with
-// each article's key (a double quote, its href as the page writer writes it, and a double
-// quote).
+// against its page "index.htm", read by the entry rule (anchors in comments are none).
 [[nodiscard]] IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> names);
 
 }  // namespace issue

@@ -1,5 +1,6 @@
 #include "issue/IssueFolder.h"
 
+#include "framework/CodePage.h"
 
 namespace issue {
 
@@ -25,9 +26,33 @@ FileFindResult ScanFolder(CString& strPath)
     return AfxFindFiles(strPath);
 }
 
-AfxMessage UnlistedNamesMessage(int nUnmappable)
+namespace {
+
+// A name on disk as a message can show it: each character without a Windows-1251 form, and
+// each byte that is not UTF-8, as "?". Combining marks stay apart, so a twin written with
+// decomposed letters shows as such.
+CString ShownName(std::string_view native)
 {
-    return AfxMessage(AfxMsg::UnlistedNames, {}, {}, nUnmappable);
+    CString shown;
+    for (std::size_t pos = 0; pos < native.size();) {
+        const std::size_t at = pos;
+        const std::optional<char32_t> cp = codepage::DecodeUtf8(native, pos);
+        if (!cp)
+            pos = at + 1;
+        const std::optional<unsigned char> byte = cp ? codepage::FromUnicode(*cp) : std::nullopt;
+        shown += byte ? static_cast<char>(*byte) : '?';
+    }
+    return shown;
+}
+
+}  // namespace
+
+AfxMessage UnlistedNamesMessage(const FileFindResult& found)
+{
+    AfxMessage message(AfxMsg::UnlistedNames, {}, {}, found.nUnmappable);
+    for (std::size_t i = 0; i < found.unlisted.size() && i < kShownUnlistedNames; ++i)
+        message.names.push_back(ShownName(found.unlisted[i]));
+    return message;
 }
 
 AfxMessage UnreadableFolderMessage(const CString& strFolder, const AfxReason& reason)

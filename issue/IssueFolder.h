@@ -28,8 +28,11 @@ void ReplaceLastComponent(CString& strPath, const CString& strName);
 // no names and the system's reason.
 [[nodiscard]] FileFindResult ScanFolder(CString& strPath);
 
-// The one notice for names that could not be listed (nUnmappable > 0).
-[[nodiscard]] AfxMessage UnlistedNamesMessage(int nUnmappable);
+// The one notice for names that could not be listed (found.nUnmappable > 0): how many, and
+// the first kShownUnlistedNames of them, each as it is on disk with "?" for every character
+// (or byte that is not UTF-8) without a Windows-1251 form.
+inline constexpr std::size_t kShownUnlistedNames = 5;
+[[nodiscard]] AfxMessage UnlistedNamesMessage(const FileFindResult& found);
 // The notice for a folder that could not be read: its path (without the pattern) and reason.
 [[nodiscard]] AfxMessage UnreadableFolderMessage(const CString& strFolder, const AfxReason& reason);
 

@@ -1,20 +1,15 @@
 #include "issue/PageTitles.h"
 
-#include <algorithm>
-#include <optional>
 #include <string>
 
-#include "framework/CArchive.h"
 #include "framework/CodePage.h"
-#include "framework/SafeFile.h"
 #include "issue/ContentsPage.h"
-#include "issue/TitleCorrection.h"
+#include "issue/IssueFolder.h"
+#include "issue/PageEntries.h"
 
 namespace issue {
 
 namespace {
-
-constexpr int kArchiveBuffer = 4096;
 
 AfxMessage ReadFailure(const CString& strPagePath, const AfxReason& reason)
 {
@@ -22,51 +17,6 @@ AfxMessage ReadFailure(const CString& strPagePath, const AfxReason& reason)
 }
 
 }  // namespace
-
-ArticleKeys MakeArticleKeys(std::span<const CString> hrefs)
-{
-    ArticleKeys keys;
-    keys.byKey.reserve(hrefs.size());
-    for (std::size_t i = 0; i < hrefs.size(); ++i) {
-        if (hrefs[i].IsEmpty())
-            continue;
-        const CString strKey = EntryKey(hrefs[i]);
-        keys.nLongest = std::max(keys.nLongest, static_cast<std::size_t>(strKey.GetLength()));
-        keys.byKey.emplace(strKey.view(), i);  // the first of two equal keys keeps it
-    }
-    return keys;
-}
-
-void FindKeysOfLine(const CString& strLine, const ArticleKeys& keys, std::vector<std::size_t>& rArticles)
-{
-    rArticles.clear();
-    const std::string_view line = strLine.view();
-    // A key is a text between two double quotes of the line, quotes included; an href may
-    // hold double quotes itself (one not written by ContentsHref), so every pair counts, not
-    // only neighbours.
-    for (std::size_t open = line.find('"'); open != std::string_view::npos; open = line.find('"', open + 1)) {
-        for (std::size_t close = line.find('"', open + 1);
-             close != std::string_view::npos && close - open + 1 <= keys.nLongest; close = line.find('"', close + 1)) {
-            const auto it = keys.byKey.find(line.substr(open, close - open + 1));
-            if (it != keys.byKey.end() && std::find(rArticles.begin(), rArticles.end(), it->second) == rArticles.end())
-                rArticles.push_back(it->second);
-        }
-    }
-}
-
-std::optional<EntryLine> FindArticlesOfLine(const CString& strLine, const ArticleKeys& keys,
-                                            std::vector<std::size_t>& rArticles)
-{
-    FindKeysOfLine(strLine, keys, rArticles);
-    if (rArticles.empty())
-        return std::nullopt;
-    // The line holds the keys: the rest of the matching rule ("href", ">" and "<") does not
-    // depend on which.
-    const std::optional<EntryLine> where = FindEntryPlaces(strLine);
-    if (!where)
-        rArticles.clear();
-    return where;
-}
 
 CString PageFormOfTitle(std::string_view utf8)
 {
@@ -97,54 +47,33 @@ ApplyTitlesResult ApplyTitles(const CString& strPagePath, std::span<const Articl
                               bool bWrite)
 {
     ApplyTitlesResult result;
-    std::vector<CString> hrefs;
-    hrefs.reserve(titles.size());
+    std::vector<CString> names;
+    names.reserve(titles.size());
     for (const ArticleTitleEntry& article : titles)
-        hrefs.push_back(article.strTitle.IsEmpty() ? CString() : article.strHref);
-    const ArticleKeys keys = MakeArticleKeys(hrefs);
-    std::vector<std::size_t> articles;
-
-    std::vector<CString> lines;
-    CFile file;
-    CFileException error;
-    if (!file.Open(strPagePath, CFile::modeRead | CFile::shareExclusive, &error)) {
+        names.push_back(article.strName);
+    const EntryPageRead read = ReadEntryPage(strPagePath, EntryKeys(FolderOf(strPagePath), names));
+    if (!read.bRead) {
         result.status = ApplyTitlesStatus::ReadFailed;
-        result.failure = ReadFailure(strPagePath, error.Reason());
+        result.failure = ReadFailure(strPagePath, read.reason);
         return result;
     }
-    try {
-        CArchive ar(&file, CArchive::load, kArchiveBuffer);
-        CString strLine;
-        while (ar.ReadString(strLine)) {
-            if (const std::optional<EntryLine> entry = FindArticlesOfLine(strLine, keys, articles)) {
-                const ArticleTitleEntry& article = titles[articles.front()];
-                const CString strOld = strLine.Mid(entry->d + 1, entry->e - entry->d - 1);
-                if ((bForce || strOld == ContentsLinkText(article.strName)) && !(strOld == article.strTitle)) {
-                    RetitleEntryLine(strLine, *entry, article.strTitle);
-                    result.changes.push_back({article.strName, strOld, article.strTitle});
-                }
-            }
-            lines.push_back(std::move(strLine));
+    const EntryPage& page = read.page;
+    std::vector<SpanReplacement> replacements;
+    for (const PageLink& link : page.links) {
+        if (!link.IsEntry())
+            continue;
+        const ArticleTitleEntry& article = titles[*link.article];
+        if (article.strTitle.IsEmpty())
+            continue;
+        const CString strOld = page.LinkText(link);
+        if ((bForce || IsNameText(article.strName, strOld.view())) && !(strOld == article.strTitle)) {
+            replacements.push_back({*link.text, article.strTitle});
+            result.changes.push_back({article.strName, strOld, article.strTitle});
         }
-    } catch (const CFileException& e) {
-        result.status = ApplyTitlesStatus::ReadFailed;
-        result.failure = ReadFailure(strPagePath, e.Reason());
-        result.changes.clear();
-        return result;
     }
-    file.Abort();
     if (!bWrite || result.changes.empty())
         return result;
-
-    const BOOL bWritten = AfxWriteFileSafely(
-        strPagePath,
-        [&lines](CArchive& ar) {
-            for (const CString& line : lines) {
-                ar.WriteString(line);
-                ar.WriteString("\n");
-            }
-        },
-        result.failure);
+    const BOOL bWritten = WritePageText(strPagePath, ReplaceSpans(page.text, replacements), result.failure);
     result.status = bWritten ? ApplyTitlesStatus::Written : ApplyTitlesStatus::WriteFailed;
     return result;
 }

@@ -1,24 +1,16 @@
 #include "issue/TitleCorrection.h"
 
 #include <cerrno>
-#include <memory>
+#include <span>
+#include <vector>
 
-#include "framework/CArchive.h"
+#include "framework/SafeFile.h"
 #include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
-#include "framework/SafeFile.h"
-#include "framework/StringArray.h"
 
 namespace issue {
 
 namespace {
-
-constexpr int kArchiveBuffer = 64 * 1024;
-
-struct FreeArray {
-    void operator()(CString* pArray) const { FreeStringArray(pArray); }
-};
-using LineArray = std::unique_ptr<CString, FreeArray>;
 
 AfxMessage ReadFailure(const CString& strPagePath, const AfxReason& reason)
 {
@@ -27,134 +19,95 @@ AfxMessage ReadFailure(const CString& strPagePath, const AfxReason& reason)
 
 }  // namespace
 
-std::optional<EntryLine> MatchEntryLine(const CString& strLine, const CString& strKey)
+TitleCorrection BeginTitleCorrection(CString& strPath)
 {
-    if (strLine.Find(strKey) < 0)
-        return std::nullopt;
-    return FindEntryPlaces(strLine);
-}
-
-std::optional<EntryLine> FindEntryPlaces(const CString& strLine)
-{
-    const int h = strLine.Find("href");
-    if (h < 0)
-        return std::nullopt;
-    const int d = strLine.Find('>', h);
-    if (d < 0)
-        return std::nullopt;
-    const int e = strLine.Find('<', d + 1);
-    if (e < 0)
-        return std::nullopt;
-    return EntryLine{d, e};
-}
-
-void RetitleEntryLine(CString& strLine, const EntryLine& entry, const CString& strTitle)
-{
-    const CString strReplacement = ">" + strTitle;
-    if (entry.e == entry.d + 1) {
-        // No link text: ">" alone would match behind every tag of the line.
-        strLine = strLine.Left(entry.d) + strReplacement + strLine.Mid(entry.e);
-    } else {
-        strLine.Replace(strLine.Mid(entry.d, entry.e - entry.d), strReplacement);
-    }
-}
-
-CString BeginTitleCorrection(CString& strPath)
-{
-    const CString strName = LastComponent(strPath);
+    TitleCorrection correction;
+    correction.strName = LastComponent(strPath);
     ReplaceLastComponent(strPath, kContentsPageName);
-    return EntryKey(ContentsHref(FolderOf(strPath), strName));
+    correction.strPagePath = strPath;
+    correction.keys = EntryKeys(FolderOf(strPath), std::span<const CString>(&correction.strName, 1));
+    return correction;
 }
 
-LinkTextLookup FindLinkText(const CString& strPagePath, const CString& strKey)
+LinkTextLookup FindLinkText(const TitleCorrection& correction)
 {
     LinkTextLookup result;
-    CFile file;
-    CFileException error;
-    if (!file.Open(strPagePath, CFile::modeRead | CFile::shareExclusive, &error)) {
-        result.reason = error.Reason();
-        return result;
-    }
-    try {
-        CArchive ar(&file, CArchive::load, kArchiveBuffer);
-        CString strLine;
-        while (ar.ReadString(strLine)) {
-            if (const std::optional<EntryLine> entry = MatchEntryLine(strLine, strKey)) {
-                result.strText = strLine.Mid(entry->d + 1, entry->e - entry->d - 1);
-                result.bFound = true;
-            }
-        }
-    } catch (const CFileException& e) {
-        result.bFound = false;
-        result.strText.Empty();
-        result.reason = e.Reason();
+    EntryPageRead read = ReadEntryPage(correction.strPagePath, correction.keys);
+    if (!read.bRead) {
+        result.reason = read.reason;
         return result;
     }
     result.bRead = true;
+    result.page = std::move(read.page);
+    result.bLinked = result.page.HasLink(0);
+    if (const std::optional<CString> text = result.page.LastText(0)) {
+        result.bFound = true;
+        result.strText = *text;
+    }
     return result;
 }
 
-std::optional<AfxMessage> NothingToCorrect(const CString& strName, const CString& strPagePath,
-                                           const LinkTextLookup& found)
+std::optional<AfxMessage> NothingToCorrect(const TitleCorrection& correction, const LinkTextLookup& found,
+                                           const CString& strShown)
 {
+    const CString& strName = correction.strName;
+    const CString& strPage = correction.strPagePath;
+    if (strName == kContentsPageName) {
+        if (!strShown.IsEmpty() && !(strShown == kContentsPageName))
+            return AfxMessage(AfxMsg::OpenShownAgain, {strShown, strPage});
+        return AfxMessage(AfxMsg::NoEntryForPage, {strName, strPage});
+    }
     if (found.bFound)
         return std::nullopt;
-    if (!found.bRead && found.reason.nErrno != ENOENT)
-        return ReadFailure(strPagePath, found.reason);
-    if (strName == kContentsPageName)
-        return AfxMessage(AfxMsg::NoEntryForPage, {strName, strPagePath});
-    return AfxMessage(AfxMsg::NoEntryForArticle, {strName, strPagePath});
+    if (!found.bRead) {
+        if (found.reason.nErrno == ENOENT)
+            return AfxMessage(AfxMsg::NoContentsPage, {strName, strPage});
+        return ReadFailure(strPage, found.reason);
+    }
+    if (found.bLinked)
+        return AfxMessage(AfxMsg::EntryWithoutText, {strName, strPage});
+    return AfxMessage(AfxMsg::NoEntryForArticle, {strName, strPage});
 }
 
-RetitleResult RetitlePage(const CString& strPagePath, const CString& strKey, const CString& strTitle)
+std::optional<AfxMessage> WriteRefusal(const TitleCorrection& correction)
+{
+    return AfxWriteRefusal(correction.strPagePath);
+}
+
+RetitleResult RetitlePage(const TitleCorrection& correction, const CString& strTitle)
+{
+    const EntryPageRead read = ReadEntryPage(correction.strPagePath, correction.keys);
+    if (!read.bRead) {
+        RetitleResult result;
+        result.status = read.bMissing ? RetitleStatus::NothingRead : RetitleStatus::ReadFailed;
+        result.failure = ReadFailure(correction.strPagePath, read.reason);
+        return result;
+    }
+    return RetitleRead(correction, read.page, strTitle);
+}
+
+RetitleResult RetitleRead(const TitleCorrection& correction, const EntryPage& page, const CString& strTitle)
 {
     RetitleResult result;
-
-    CFile file;
-    CFileException error;
-    if (!file.Open(strPagePath, CFile::modeRead | CFile::shareExclusive, &error)) {
-        result.failure = ReadFailure(strPagePath, error.Reason());
+    result.nLines = static_cast<int>(page.nLines);
+    if (page.nLines == 0)
         return result;
-    }
-    LineArray lines;
-    int n = 0;
-    try {
-        CArchive ar(&file, CArchive::load, kArchiveBuffer);
-        CString strLine;
-        while (ar.ReadString(strLine)) {
-            // The old block passes into GrowStringArrayByOne; it keeps it when it raises.
-            CString* pGrown = GrowStringArrayByOne(lines.get(), n);
-            (void)lines.release();
-            lines.reset(pGrown);
-            if (const std::optional<EntryLine> entry = MatchEntryLine(strLine, strKey)) {
-                RetitleEntryLine(strLine, *entry, strTitle);
-                ++result.nEntries;
-            }
-            lines.get()[n] = std::move(strLine);
-            ++n;
-        }
-    } catch (const CFileException& e) {
-        result.status = RetitleStatus::ReadFailed;
-        result.failure = ReadFailure(strPagePath, e.Reason());
-        return result;
-    }
-    file.Abort();
-    result.nLines = n;
-    if (n == 0)
-        return result;
-
-    const CString* pLines = lines.get();
-    const BOOL bWritten = AfxWriteFileSafely(
-        strPagePath,
-        [pLines, n](CArchive& ar) {
-            for (int i = 0; i < n; ++i) {
-                ar.WriteString(pLines[i]);
-                ar.WriteString("\n");
-            }
-        },
-        result.failure);
+    const std::string text = RetitledText(page, strTitle, &result.nEntries);
+    const BOOL bWritten = WritePageText(correction.strPagePath, text, result.failure);
     result.status = bWritten ? RetitleStatus::Written : RetitleStatus::WriteFailed;
     return result;
+}
+
+std::string RetitledText(const EntryPage& page, const CString& strTitle, int* pnEntries)
+{
+    std::vector<SpanReplacement> replacements;
+    for (const PageLink& link : page.links) {
+        if (link.IsEntry())
+            replacements.push_back({*link.text, strTitle});
+    }
+    if (pnEntries)
+        *pnEntries = static_cast<int>(replacements.size());
+    return ReplaceSpans(page.text, replacements);
 }
 
 }  // namespace issue

@@ -18,33 +18,19 @@ inline constexpr auto kStoredText = kBytes;
 template <auto kBytes>
 inline constexpr std::string_view Text = kStoredText<kBytes>.view();
 
-// The first field is the status-bar prompt, the text after "\n" the toolbar tooltip.
+// The first field is the status-bar prompt, the text after "\n" the toolbar tooltip. The
+// framework's own English texts (the status-bar indicators, "Ready", "Untitled" and its error
+// messages) come from its table (framework/ResourceTables.cpp); only the application title
+// differs from its text there.
 constexpr StringResource kStrings[] = {
     {IDR_MAINFRAME, "Korvalent\n\nKorval\n\n\nKorvalent.Document\nKorval Document"},
     {ID_MODE_AUTO, Text<"Создать файл оглавления автоматически\nАвтоматически"_w1251>},
     {ID_MODE_CORRECT, Text<"Откорректировать существующее название статьи\nКоррекция"_w1251>},
     {ID_VIEW_AS_HTML, Text<"Просмотр файла как HTML\nHTML"_w1251>},
     {AFX_IDS_APP_TITLE, "Korvalent"},
-    {AFX_IDS_IDLEMESSAGE, "Ready"},
     {ID_FILE_OPEN, Text<"Выбрать папку с номером журнала\nВыбрать папку"_w1251>},
     {ID_APP_ABOUT, Text<"Просмотр сведений о программе\nО программе"_w1251>},
     // ID_HELP_INDEX has no string: highlighting "Инструкция" leaves the prompt empty.
-
-    // The framework's standard English texts that can reach the screen here: the status-bar
-    // indicators, a new document's title and the framework's own error messages. The
-    // system-menu prompts (61184 to 61190, 61202, 61203) are left out: the window manager
-    // owns the system menu, and its items never reach our status bar.
-    {ID_INDICATOR_EXT, "EXT"},
-    {ID_INDICATOR_CAPS, "CAP"},
-    {ID_INDICATOR_NUM, "NUM"},
-    {ID_INDICATOR_SCRL, "SCRL"},
-    {ID_INDICATOR_OVR, "OVR"},
-    {ID_INDICATOR_REC, "REC"},
-    {AFX_IDS_UNTITLED, "Untitled"},
-    {AFX_IDP_FAILED_TO_CREATE_DOC, "Failed to create empty document."},
-    {AFX_IDP_FAILED_TO_OPEN_DOC, "Failed to open document."},
-    {AFX_IDP_FAILED_TO_START_PRINT, "Could not start print job."},
-    {AFX_IDP_FAILED_INVALID_PATH, "The file name is not valid."},
 };
 
 constexpr MenuItemResource kModeItems[] = {

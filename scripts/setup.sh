@@ -39,20 +39,46 @@ ensure_packages() {
     fi
 }
 
-# qt6-translations-l10n: Qt's own dialogs speak Russian, as the window does. korvalent-cli
-# reads HTML with gumbo, writes JSON with nlohmann-json and parses its arguments with CLI11.
-build_packages=(ca-certificates cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev qt6-translations-l10n
+# korvalent-cli reads HTML with gumbo, writes JSON with nlohmann-json and parses its arguments
+# with CLI11.
+build_packages=(ca-certificates cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev
                 libgumbo-dev nlohmann-json3-dev libcli11-dev)
-# Only the tests and the benchmarks need these (acl: the tests give a page an ACL with setfacl).
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev acl)
-# The Debian package: dpkg-shlibdeps and dpkg-buildflags (dpkg-dev), and the guide's CHM
-# compiler chmcmd (fp-utils).
-package_packages=(dpkg-dev fp-utils)
+# Where the window runs (scripts/run, the tests): with qt6-translations-l10n Qt's own dialogs
+# speak Russian, as the window does. The package only recommends it.
+window_packages=(qt6-translations-l10n)
+# Only the tests and the benchmarks need these (acl: the tests give a page an ACL with setfacl;
+# locales and libc-l10n: the messages are also tested under ru_RU.UTF-8, ru_RU.CP1251 and
+# de_DE.UTF-8, with the system's reasons in those languages).
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev acl locales libc-l10n "${window_packages[@]}")
+# The Debian package: dpkg-shlibdeps and dpkg-buildflags (dpkg-dev; cpack finds the programs
+# to give dpkg-shlibdeps with file), and the guide's CHM compiler chmcmd (fp-utils).
+package_packages=(dpkg-dev file fp-utils)
+# What a screen reader sees of the window is read through the accessibility bus (AT-SPI), by
+# a small reader in Python with the bus's GObject bindings.
+accessibility_test_packages=(at-spi2-core dbus python3-gi gir1.2-atspi-2.0)
 # What the installed program is checked with: the desktop's validators, lintian, man, the
-# guide's HTML checker and CHM reader, and the real window and the page in a browser (the
-# clipboard, screenshots, xdg-utils, headless Chromium).
+# guide's HTML checker and CHM reader, the real window and the page in a browser (the
+# clipboard, screenshots, xdg-utils, headless Chromium), and the fresh Debian root that the
+# install path is tried on (debootstrap).
 desktop_test_packages=(desktop-file-utils appstream lintian man-db tidy libchm-bin imagemagick
-                       xclip xdg-utils chromium)
+                       xclip xdg-utils chromium debootstrap)
+
+# Makes each locale of "$@" (such as ru_RU.UTF-8) that the system does not have yet.
+ensure_locales() {
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    local l
+    for l in "$@"; do
+        # locale -a spells ru_RU.UTF-8 as ru_RU.utf8.
+        local listed=${l%%.*}.$(echo "${l#*.}" | tr 'A-Z' 'a-z' | tr -d -)
+        locale -a 2>/dev/null | grep -qx "$listed" && continue
+        echo "Making the locale $l"
+        if ! "${sudo[@]}" localedef -i "${l%%.*}" -f "${l#*.}" "$l"; then
+            echo "error: could not make the locale $l (localedef, from the locales package)" >&2
+            exit 1
+        fi
+    done
+}
 
 configure_and_build() {
     cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"

@@ -1,6 +1,7 @@
 #pragma once
 // The article text control: read-only, selectable, with a one-item context menu that copies
-// the selection to the clipboard.
+// the selection to the clipboard. The menu opens at a right-click, and from the keyboard
+// (the Menu key, Shift+F10) at the caret; only while something is selected.
 
 #include <memory>
 
@@ -22,5 +23,11 @@ protected:
     // With a selection (wherever the click falls): the context menu, then the control's
     // own handling of the click.
     void OnRButtonDown(UINT nFlags, CPoint point);
+    // The Menu key or Shift+F10: with a selection, the same menu at point, below the caret.
+    void OnContextMenu(CWnd* pWnd, CPoint point);
     void OnCopySelection();
+
+private:
+    // Builds the menu afresh (the old one goes first) and tracks it at the screen point.
+    void TrackContextMenu(CPoint screen);
 };

@@ -5,6 +5,7 @@
 
 #include "document/CKorvalentDoc.h"
 #include "framework/CFile.h"
+#include "framework/CodePage.h"
 #include "framework/PrivateDir.h"
 #include "res/ResourceIds.h"
 
@@ -62,6 +63,7 @@ void CKorvalentView::OnInitialUpdate()
             MessageBox("Error");
             std::exit(1);
         }
+        m_wndText.SetAccessibleName("Текст статьи"_w1251);
     }
     m_bTextCreated = true;
 
@@ -78,6 +80,13 @@ void CKorvalentView::OnInitialUpdate()
         file.Abort();
     }
     ::unlink(AfxNativePath(strHandOff).c_str());
+}
+
+void CKorvalentView::OnUpdate(CDocView* pSender, LPARAM lHint, CObject* pHint)
+{
+    CListView::OnUpdate(pSender, lHint, pHint);
+    if (m_bTextCreated && GetDocument() && GetDocument()->GetPathName().IsEmpty())
+        m_wndText.SetWindowText(CString());
 }
 
 void CKorvalentView::OnSize(UINT nType, int cx, int cy)

@@ -22,6 +22,9 @@ public:
     // Creates the text control the first time; then streams the hand-off file in, replacing
     // the text, and deletes the file, whether or not it could be opened.
     void OnInitialUpdate() override;
+    // The base's repaint; a document that holds no article (untitled, as after a load that
+    // failed once it had begun) shows no text.
+    void OnUpdate(CDocView* pSender, LPARAM lHint, CObject* pHint) override;
 
     CArticleEdit m_wndText;
     bool m_bTextCreated = false;

@@ -56,6 +56,7 @@ int CLeftView::OnCreate(LPCREATESTRUCT lpCreateStruct)
     // WS_HSCROLL: a name wider than the pane scrolls instead of being cut off.
     if (!m_wndList.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY, rect, this, IDC_FILE_LIST))
         MessageBox("Error");
+    m_wndList.SetAccessibleName("Статьи выпуска"_w1251);
     return 0;
 }
 
@@ -95,7 +96,7 @@ void CLeftView::ListFolder(CString& strPath)
     if (!found.bFolderRead)
         MessageBox(AfxWindowText(issue::UnreadableFolderMessage(strFolder, found.reason)), CString(), MB_ICONWARNING);
     if (found.nUnmappable > 0)
-        MessageBox(AfxWindowText(issue::UnlistedNamesMessage(found.nUnmappable)), CString(), MB_ICONWARNING);
+        MessageBox(AfxWindowText(issue::UnlistedNamesMessage(found)), CString(), MB_ICONWARNING);
 }
 
 void CLeftView::OnDblclkFileList()
@@ -115,9 +116,11 @@ void CLeftView::OnDblclkFileList()
         return;
     }
     // The open failed: the correction and "Как HTML" must act on what the window shows, not
-    // on the clicked name. The article shown before stays shown, and with it the path and
-    // the flag; a load that failed after it began left nothing shown (the document is
-    // untitled), so there is nothing to act on until the next article opens.
+    // on the clicked name. An open that failed before the load began leaves the article shown
+    // before as the document, and with it the path and the flag. A load that failed after it
+    // began left the document untitled, though the text pane still shows the earlier
+    // article: with no document's file to act on, the flag is cleared until the next article
+    // opens.
     m_strPath = strPathBefore;
     const CDocument* pDoc = GetDocument();
     m_bFileSelected = bSelectedBefore && pDoc && !pDoc->GetPathName().IsEmpty();
@@ -155,33 +158,29 @@ void CLeftView::GenerateContents()
         MessageBox(AfxWindowText(result.notice), CString(), MB_ICONWARNING);
 }
 
-void CLeftView::WriteContentsHead(CArchive& ar)
-{
-    issue::WriteContentsHead(ar);
-}
-
-void CLeftView::WriteContentsEntry(CArchive& ar, int nIndex, CString strText)
-{
-    issue::WriteContentsEntry(
-        ar, issue::ContentsHref(issue::FolderOf(m_strPath), m_strFiles[static_cast<std::size_t>(nIndex)]),
-        std::move(strText));
-}
-
 void CLeftView::CorrectTitle()
 {
-    const CString strName = issue::LastComponent(m_strPath);
-    const CString strKey = issue::BeginTitleCorrection(m_strPath);
-    const issue::LinkTextLookup found = issue::FindLinkText(m_strPath, strKey);
-    // With no entry to correct, the dialog would take a title and write nothing: say so.
-    if (const std::optional<AfxMessage> nothing = issue::NothingToCorrect(strName, m_strPath, found)) {
+    const issue::TitleCorrection correction = issue::BeginTitleCorrection(m_strPath);
+    const issue::LinkTextLookup found = issue::FindLinkText(correction);
+    // With no entry to correct, the dialog would take a title and write nothing: say so, and
+    // name the article that the window still shows where there is one to open again.
+    const CDocument* pDoc = GetDocument();
+    const CString strShown = pDoc ? issue::LastComponent(pDoc->GetPathName()) : CString();
+    std::optional<AfxMessage> nothing = issue::NothingToCorrect(correction, found, strShown);
+    // A page the writer would refuse is refused before a title is typed.
+    if (!nothing)
+        nothing = issue::WriteRefusal(correction);
+    if (nothing) {
         MessageBox(AfxWindowText(*nothing), CString(), MB_ICONWARNING);
         return;
     }
     m_dlgTitle.m_strTitle = found.strText;
     if (m_dlgTitle.DoModal() != IDOK)
         return;
-    const issue::RetitleResult result = issue::RetitlePage(m_strPath, strKey, m_dlgTitle.m_strTitle);
-    if (result.status == issue::RetitleStatus::ReadFailed || result.status == issue::RetitleStatus::WriteFailed)
+    const issue::RetitleResult result = issue::RetitlePage(correction, m_dlgTitle.m_strTitle);
+    // A page gone while the dialog ran (NothingRead with its reason) would lose the title
+    // without a word.
+    if (!result.failure.IsEmpty())
         MessageBox(AfxWindowText(result.failure), CString(), MB_ICONERROR);
 }
 

@@ -18,7 +18,6 @@
 
 #include <vector>
 
-#include "framework/CArchive.h"
 #include "framework/qt/CListBox.h"
 #include "window/CTitleDlg.h"
 #include "framework/qt/CView.h"
@@ -56,16 +55,14 @@ public:
     // Hands the working path to the shell's "open".
     void ViewAsHtml();
 
-    void WriteContentsHead(CArchive& ar);
-    void WriteContentsEntry(CArchive& ar, int nIndex, CString strText);
-
     CListBox m_wndList;
     CTitleDlg m_dlgTitle;
     CString m_strPath;
     std::vector<CString> m_strFiles;  // the names of the last scan, in order; any number
     int m_nFiles = 0;
-    // An article was opened from the list since the scan and is still shown: a failed open
-    // leaves the flag as it was, or clears it when the failed load left nothing shown.
+    // An article was opened from the list since the scan and is still the document: a failed
+    // open leaves the flag as it was, or clears it when the failed load left the document
+    // untitled.
     bool m_bFileSelected = false;
 
     DECLARE_MESSAGE_MAP()

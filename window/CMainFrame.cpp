@@ -4,6 +4,7 @@
 #include "window/CLeftView.h"
 #include "framework/CodePage.h"
 #include "framework/qt/Shell.h"
+#include "issue/IssueFolder.h"
 #include "res/ResourceIds.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
@@ -80,12 +81,23 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
 void CMainFrame::OnFileOpen()
 {
     m_bFolderChosen = false;
-    const std::optional<CString> folder = AfxBrowseForFolder(this, "Выберите главную папку с журналами"_w1251);
+    // The chooser opens at the folder chosen last, else at the current folder.
+    const CString strLast = m_pLeftView->m_strPath.IsEmpty() ? CString() : issue::FolderOf(m_pLeftView->m_strPath);
+    const std::optional<CString> folder = AfxBrowseForFolder(this, "Выберите главную папку с журналами"_w1251, strLast);
     if (!folder)
         return;
-    m_pLeftView->m_strPath = *folder;
+    OpenFolder(*folder);
+}
+
+void CMainFrame::OpenFolder(const CString& strFolder)
+{
+    m_pLeftView->m_strPath = strFolder;
     m_pLeftView->ScanFolder();
     m_bFolderChosen = true;
+    // The next step is choosing an article: from the keyboard, in the list.
+    SetActiveView(m_pLeftView);
+    m_pLeftView->m_wndList.SetFocus();
+    m_pLeftView->m_wndList.SetCaretIndex(0);
 }
 
 void CMainFrame::OnModeAuto()

@@ -21,6 +21,11 @@ public:
     // column 1.
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
 
+    // The folder becomes the issue folder, as when the folder chooser gave it: it is
+    // listed, the automatic command is enabled, and the keys go to the list, its first name
+    // current. The command line's folder comes this way too.
+    void OpenFolder(const CString& strFolder);
+
     CSplitterWnd m_wndSplitter;
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
@@ -33,6 +38,8 @@ protected:
     void OnModeAuto();
     void OnModeCorrect();
     void OnUpdateModeAuto(CCmdUI* pCmdUI);
+    // Enables "Как HTML" as well as "Корректировать": both act on the article opened last
+    // from the list.
     void OnUpdateModeCorrect(CCmdUI* pCmdUI);
     void OnViewAsHtml();
     void OnHelpIndex();

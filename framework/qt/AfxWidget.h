@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QKeyEvent>
 
 #include "framework/qt/CWnd.h"
 
@@ -13,7 +14,15 @@ namespace afx {
 
 inline bool IsWindowMessageEvent(QEvent::Type type)
 {
-    return type == QEvent::Resize || type == QEvent::MouseButtonPress;
+    return type == QEvent::Resize || type == QEvent::MouseButtonPress || type == QEvent::KeyPress;
+}
+
+// The keys that open a context menu from the keyboard: the Menu key, and Shift+F10.
+inline bool IsContextMenuKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+           (key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
 }
 
 }  // namespace afx

@@ -13,6 +13,7 @@
 #include "framework/qt/DockAreas.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/ResourceImages.h"
+#include "framework/qt/WindowLanguage.h"
 #include "framework/qt/XKeyboard.h"
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
@@ -27,7 +28,6 @@ CControlBar::~CControlBar()
 
 void CControlBar::EnableDocking(DWORD dwDockStyle)
 {
-    m_dwDockStyle = dwDockStyle;
     if (auto* pToolBar = qobject_cast<QToolBar*>(GetSafeHwnd())) {
         pToolBar->setAllowedAreas(afx::ToolBarAreasOf(dwDockStyle));
     }
@@ -70,6 +70,9 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         return FALSE;
     const std::vector<QIcon> images = afx::ToolBarImages(*pRes);
     pToolBar->setIconSize(QSize(pRes->buttonWidth, pRes->buttonHeight));
+    // Qt's button for the buttons that do not fit has no name of its own.
+    if (auto* pMore = pToolBar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
+        pMore->setAccessibleName(afx::ToQString(AfxWindowText(AfxMessage(AfxMsg::NameToolBarMoreButtons, {}))));
     std::size_t nImage = 0;
     const bool tooltips = (GetStyle() & CBRS_TOOLTIPS) != 0;
     const bool flyby = (GetStyle() & CBRS_FLYBY) != 0;
@@ -82,10 +85,14 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         ++nImage;
         pAction->setData(nID);
         const QString tip = afx::ToQString(AfxLoadStringField(nID, 1));
+        const QString prompt = afx::ToQString(AfxLoadStringField(nID, 0));
         pAction->setToolTip(tooltips ? tip : QString());
         pAction->setText(tip);
         if (flyby)
-            pAction->setStatusTip(afx::ToQString(AfxLoadStringField(nID, 0)));
+            pAction->setStatusTip(prompt);
+        // A screen reader names the button by its tooltip's text, and reads the prompt after.
+        if (QWidget* pButton = pToolBar->widgetForAction(pAction))
+            pButton->setAccessibleDescription(prompt);
         CFrameWnd* pFrame = m_pDockSite;
         QObject::connect(pAction, &QAction::triggered, pAction, [pFrame, nID] { pFrame->ExecuteCommand(nID); });
         m_actions.push_back(pAction);
@@ -108,11 +115,6 @@ QAction* CToolBar::GetButtonAction(UINT nID) const
             return pAction;
     }
     return nullptr;
-}
-
-int CToolBar::GetButtonCount() const
-{
-    return static_cast<int>(m_actions.size());
 }
 
 QWidget* CStatusBar::CreateWidget(const CREATESTRUCT&, QWidget* pParent)

@@ -14,12 +14,10 @@ public:
     ~CControlBar() override;
     // The edges this bar may be docked at (CBRS_ALIGN_...).
     void EnableDocking(DWORD dwDockStyle);
-    [[nodiscard]] DWORD GetDockStyle() const { return m_dwDockStyle; }
     // Brings the bar's enabling state up to date; called when the program is idle.
     virtual void OnUpdateCmdUI(CFrameWnd* pTarget);
 
 protected:
-    DWORD m_dwDockStyle = 0;
     CFrameWnd* m_pDockSite = nullptr;
 };
 
@@ -39,7 +37,6 @@ public:
     void OnUpdateCmdUI(CFrameWnd* pTarget) override;
     // The button of a command, for tests and the frame.
     [[nodiscard]] QAction* GetButtonAction(UINT nID) const;
-    [[nodiscard]] int GetButtonCount() const;  // separators included
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* pParent) override;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "framework/qt/AfxWidget.h"
 #include "framework/qt/CEdit.h"
@@ -244,6 +245,8 @@ void CDialog::CreateControls()
         } else if (auto* pLabel = qobject_cast<QLabel*>(pWidget)) {
             if (control.kind == DialogControlResource::icon || (control.style & kStaticTypeMask) == SS_ICON) {
                 pLabel->setPixmap(afx::LoadIconPixmap(control.nIconID, kIconSize));
+                // A screen reader names a picture by what it shows: the program's icon.
+                pLabel->setAccessibleName(afx::ToQString(AfxLoadString(AFX_IDS_APP_TITLE)));
             } else {
                 const QString text = afx::ToQString(CString(control.text));
                 pLabel->setTextFormat(Qt::PlainText);
@@ -257,6 +260,48 @@ void CDialog::CreateControls()
             CEdit::SetWidgetText(pWidget, CString(control.text));
         }
         m_controls.push_back(std::move(pWnd));
+    }
+    NameControlsByTheirLabels();
+}
+
+void CDialog::NameControlsByTheirLabels()
+{
+    // A control that shows no text of its own, an edit, takes its name from the label that
+    // stands nearest above it (overlapping it sideways) or to its left (overlapping it
+    // vertically), as a reader of the dialog sees it: the label becomes its buddy, which is
+    // how Qt's accessibility names a control.
+    std::vector<QLabel*> labels;
+    for (const std::unique_ptr<CWnd>& pWnd : m_controls) {
+        auto* pLabel = qobject_cast<QLabel*>(pWnd->GetSafeHwnd());
+        if (pLabel && pLabel->pixmap().isNull() && !pLabel->text().isEmpty())
+            labels.push_back(pLabel);
+    }
+    for (const std::unique_ptr<CWnd>& pWnd : m_controls) {
+        QWidget* pControl = pWnd->GetSafeHwnd();
+        if (!qobject_cast<QLineEdit*>(pControl) && !qobject_cast<QPlainTextEdit*>(pControl))
+            continue;
+        const bool bNamed = std::any_of(labels.begin(), labels.end(), [pControl](QLabel* p) { return p->buddy() == pControl; });
+        if (bNamed || !pControl->accessibleName().isEmpty())
+            continue;
+        const QRect control = pControl->geometry();
+        QLabel* pBest = nullptr;
+        int best = 0;
+        for (QLabel* pLabel : labels) {
+            const QRect label = pLabel->geometry();
+            const bool bAbove = label.bottom() <= control.top() && label.left() < control.right() &&
+                                label.right() > control.left();
+            const bool bLeft = label.right() <= control.left() && label.top() < control.bottom() &&
+                               label.bottom() > control.top();
+            if (!bAbove && !bLeft)
+                continue;
+            const int distance = bAbove ? control.top() - label.bottom() : control.left() - label.right();
+            if (!pBest || distance < best) {
+                pBest = pLabel;
+                best = distance;
+            }
+        }
+        if (pBest && !pBest->buddy())
+            pBest->setBuddy(pControl);
     }
 }
 

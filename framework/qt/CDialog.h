@@ -6,7 +6,8 @@
 // point size), and the controls with their numbers, styles and texts: an edit is a CEdit,
 // a button a QPushButton (BS_DEFPUSHBUTTON: the default button), a label a QLabel (with
 // SS_NOPREFIX "&" is shown as it is), an icon a QLabel with the icon resource's 32 x 32
-// image. Positions and sizes are in dialog units: x * avgCharWidth / 4 and
+// image. A screen reader names a button by its text, an edit by the label that stands
+// nearest above it or to its left, and an icon by the application's title. Positions and sizes are in dialog units: x * avgCharWidth / 4 and
 // y * charHeight / 8 pixels, from the dialog font (MapDialogRect). Every control is bound
 // to a CWnd, so GetDlgItem() finds it while the dialog runs.
 //
@@ -87,6 +88,7 @@ private:
     };
     [[nodiscard]] BaseUnits TemplateBaseUnits() const;
     void CreateControls();
+    void NameControlsByTheirLabels();
 
     std::vector<std::unique_ptr<CWnd>> m_controls;  // the controls' own objects, per run
     BaseUnits m_baseUnits;

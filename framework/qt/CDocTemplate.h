@@ -22,8 +22,6 @@ public:
     // nothing was opened.
     virtual CDocument* OpenDocumentFile(const CString* pPathName, BOOL bMakeVisible = TRUE) = 0;
 
-    [[nodiscard]] UINT GetResourceID() const { return m_nIDResource; }
-
 protected:
     UINT m_nIDResource;
     const CRuntimeClass* m_pDocClass;

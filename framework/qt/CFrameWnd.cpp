@@ -89,7 +89,13 @@ protected:
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
             return m_pFrame->HandleAcceleratorKey(pWatched, pEvent);
+        // The mouse ends F10's walk along the menu bar: what it then highlights in the bar is
+        // not the keys'.
+        case QEvent::MouseMove:
+            m_pFrame->m_bMenuBarWalk = false;
+            return false;
         case QEvent::MouseButtonPress:
+            m_pFrame->m_bMenuBarWalk = false;
             if (auto* pWidget = qobject_cast<QWidget*>(pWatched))
                 m_pFrame->ActivateViewOfWidget(pWidget);
             return false;
@@ -362,7 +368,19 @@ bool CFrameWnd::HandleAcceleratorKey(QObject* pTarget, QEvent* pEvent)
     if (!pWidget || !pWindow || pWidget->window() != pWindow)
         return false;
 
-    const UINT nCmd = afx::TranslateAccelerator(m_nIDResource, *static_cast<QKeyEvent*>(pEvent));
+    const auto& key = *static_cast<QKeyEvent*>(pEvent);
+    if (key.key() == Qt::Key_F10 && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (pEvent->type() == QEvent::KeyPress)
+            OpenFirstMenu();
+        pEvent->accept();
+        return true;
+    }
+    if (m_bMenuBarWalk && WalkMenuBar(key)) {
+        pEvent->accept();
+        return true;
+    }
+
+    const UINT nCmd = afx::TranslateAccelerator(m_nIDResource, key);
     if (!nCmd)
         return false;
 
@@ -373,6 +391,66 @@ bool CFrameWnd::HandleAcceleratorKey(QObject* pTarget, QEvent* pEvent)
     }
     ExecuteCommand(nCmd);
     return true;
+}
+
+void CFrameWnd::OpenFirstMenu()
+{
+    QMenuBar* pBar = GetMainWindow()->menuBar();
+    for (QAction* pAction : pBar->actions()) {
+        if (!pAction->menu() || !pAction->isVisible() || !pAction->isEnabled())
+            continue;
+        // Opening the menu asks the items' enabling handlers (aboutToShow) first.
+        m_bMenuBarWalk = true;
+        pBar->setActiveAction(pAction);
+        for (QAction* pItem : pAction->menu()->actions()) {
+            if (!pItem->isSeparator() && pItem->isVisible() && pItem->isEnabled()) {
+                pAction->menu()->setActiveAction(pItem);
+                break;
+            }
+        }
+        return;
+    }
+}
+
+bool CFrameWnd::WalkMenuBar(const QKeyEvent& key)
+{
+    // Qt's menus go along the bar with Left and Right; on a command item of the bar itself,
+    // which opens no menu, the walk goes on here.
+    QMenuBar* pBar = GetMainWindow()->menuBar();
+    QAction* pCurrent = pBar->activeAction();
+    if (!pCurrent || pCurrent->menu()) {
+        m_bMenuBarWalk = pCurrent != nullptr;
+        return false;
+    }
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    const bool bPress = key.type() == QEvent::KeyPress;
+    if (modifiers == Qt::NoModifier && (key.key() == Qt::Key_Left || key.key() == Qt::Key_Right)) {
+        if (bPress) {
+            const QList<QAction*> actions = pBar->actions();
+            const qsizetype n = actions.size();
+            const qsizetype step = key.key() == Qt::Key_Right ? 1 : n - 1;
+            qsizetype i = actions.indexOf(pCurrent);
+            do
+                i = (i + step) % n;
+            while (!actions[i]->isVisible() || actions[i]->isSeparator());
+            pBar->setActiveAction(actions[i]);
+        }
+        return true;
+    }
+    if (modifiers == Qt::NoModifier && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)) {
+        if (bPress) {
+            m_bMenuBarWalk = false;
+            pBar->setActiveAction(nullptr);
+            ExecuteCommand(CommandOf(pCurrent));
+        }
+        return true;
+    }
+    // Esc, or any other key: the walk ends, and the key goes where it goes.
+    if (bPress) {
+        m_bMenuBarWalk = false;
+        pBar->setActiveAction(nullptr);
+    }
+    return key.key() == Qt::Key_Escape;
 }
 
 void CFrameWnd::ActivateViewOfWidget(QWidget* pWidget)

@@ -18,7 +18,9 @@
 //
 // The frame's accelerator table is translated before the focused control sees the key: a
 // key of the table becomes its command, whether or not a map handles the command
-// (AcceleratorKeys.h says how a key matches).
+// (AcceleratorKeys.h says how a key matches). F10 alone, which no table holds, opens the menu
+// bar's first menu, as in the desktop programs of Linux, so that every command of the menus
+// is reached from the keyboard.
 
 #include <memory>
 #include <vector>
@@ -29,6 +31,7 @@ class CControlBar;
 class CDocument;
 class CView;
 class QAction;
+class QKeyEvent;
 class QMainWindow;
 class QMenu;
 
@@ -87,7 +90,6 @@ public:
     // The client area's window (the splitter), as it is created.
     void SetClientWindow(QWidget* pWidget);
     [[nodiscard]] QMainWindow* GetMainWindow() const;
-    [[nodiscard]] UINT GetResourceID() const { return m_nIDResource; }
 
     // For the framework's bars.
     void AddControlBar(CControlBar* pBar);
@@ -103,11 +105,18 @@ private:
     friend class AfxFrameFilter;
     void BuildMenu();
     bool HandleAcceleratorKey(QObject* pTarget, QEvent* pEvent);
+    // F10: the menu bar's first menu opens, its first enabled item highlighted.
+    void OpenFirstMenu();
+    // While F10's walk along the menu bar rests on a command item of the bar: Left and Right
+    // go on along the bar, Enter runs the item, Esc or another key ends the walk. Whether
+    // the key was the walk's.
+    bool WalkMenuBar(const QKeyEvent& key);
     void ActivateViewOfWidget(QWidget* pWidget);
 
     UINT m_nIDResource = 0;
     CView* m_pActiveView = nullptr;
     CCreateContext* m_pCreateContext = nullptr;
     std::vector<CControlBar*> m_controlBars;
+    bool m_bMenuBarWalk = false;  // F10 opened a menu, and no mouse, Esc or other key came since
     std::unique_ptr<QObject> m_pFilter;
 };

@@ -1,5 +1,6 @@
 #include "framework/qt/CListBox.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
@@ -21,6 +22,24 @@ public:
     using AfxScrollWidget<QListWidget>::AfxScrollWidget;
 
 protected:
+    void keyPressEvent(QKeyEvent* pEvent) override
+    {
+        auto* pList = dynamic_cast<CListBox*>(CWnd::FromHandle(this));
+        const bool bEnter = pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter;
+        if (!bEnter || (pEvent->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !pList ||
+            !(pList->GetStyle() & LBS_NOTIFY)) {
+            AfxScrollWidget<QListWidget>::keyPressEvent(pEvent);
+            return;
+        }
+        // As a double-click on the name: it is selected, then the parent is told.
+        pEvent->accept();
+        if (currentRow() < 0)
+            return;
+        if (!currentItem()->isSelected())
+            setCurrentRow(currentRow(), QItemSelectionModel::ClearAndSelect);
+        pList->OnWidgetDoubleClick();
+    }
+
     bool viewportEvent(QEvent* pEvent) override
     {
         if (pEvent->type() != QEvent::MouseButtonDblClick
@@ -43,7 +62,9 @@ QWidget* CListBox::CreateWidget(const CREATESTRUCT&, QWidget* pParent)
     auto* pList = new AfxListWidget(pParent);
     pList->setSelectionMode(QAbstractItemView::SingleSelection);
     pList->setSortingEnabled(false);
-    pList->setUniformItemSizes(true);
+    // Not uniform: the list would take every item's size, its width too, from the last one,
+    // and cut off a longer name even at the end of the horizontal scroll.
+    pList->setUniformItemSizes(false);
     return pList;
 }
 
@@ -113,6 +134,20 @@ int CListBox::SetCurSel(int nSelect)
     }
     pList->setCurrentRow(nSelect, QItemSelectionModel::ClearAndSelect);
     return nSelect;
+}
+
+int CListBox::GetCaretIndex() const
+{
+    return GetSafeHwnd() && ListOf(this)->currentRow() >= 0 ? ListOf(this)->currentRow() : LB_ERR;
+}
+
+int CListBox::SetCaretIndex(int nIndex)
+{
+    if (!GetSafeHwnd() || nIndex < 0 || nIndex >= ListOf(this)->count())
+        return LB_ERR;
+    QListWidget* pList = ListOf(this);
+    pList->selectionModel()->setCurrentIndex(pList->model()->index(nIndex, 0), QItemSelectionModel::NoUpdate);
+    return nIndex;
 }
 
 int CListBox::GetText(int nIndex, CString& rString) const

@@ -4,9 +4,12 @@
 // Names stand in the order in which they were added; the list does not sort. One name at a
 // time can be selected, with a click or the arrow keys. With the style LBS_NOTIFY a
 // double-click in the list sends the parent WM_COMMAND with (LBN_DBLCLK << 16) | the
-// control's number; a click or a key only selects. Every name is its item's tooltip, so a
-// name wider than the list can be read whole; with WS_HSCROLL the list scrolls sideways
-// when a name is wider than the list.
+// control's number, and so do Enter and the keypad's Enter on the current name, which they
+// select first: the name is opened from the keyboard exactly as with the mouse (Windows'
+// list box leaves Enter to the dialog). A click or another key only selects. Every name is
+// its item's tooltip, so a name wider than the list can be read whole; with WS_HSCROLL the
+// list scrolls sideways as far as its widest name needs. A screen reader finds the list and
+// every name in it, each an item named by its text.
 
 #include "framework/qt/CWnd.h"
 
@@ -34,6 +37,11 @@ public:
     // Copies the name at nIndex, exactly as added, into rString and answers its length;
     // LB_ERR (rString unchanged) for an index out of range.
     int GetText(int nIndex, CString& rString) const;
+    // The current name, where the keys work and the focus frame shows, which need not be
+    // selected: its index, or LB_ERR when there is none. Setting it selects nothing; LB_ERR
+    // for an index out of range.
+    [[nodiscard]] int GetCaretIndex() const;
+    int SetCaretIndex(int nIndex);
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* pParent) override;

@@ -24,7 +24,6 @@ public:
     BOOL CreateView(int row, int col, const CRuntimeClass* pViewClass, CSize sizeInit, CCreateContext* pContext);
 
     [[nodiscard]] CWnd* GetPane(int row, int col) const;
-    [[nodiscard]] int GetColumnCount() const { return m_nCols; }
     [[nodiscard]] static int IdFromRowCol(int row, int col) { return static_cast<int>(AFX_IDW_PANE_FIRST) + row * 16 + col; }
     // The pane after (or before) pWnd, wrapping round.
     [[nodiscard]] CWnd* GetNextPane(const CWnd* pWnd, bool bPrevious) const;

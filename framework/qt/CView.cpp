@@ -6,6 +6,7 @@
 #include "framework/qt/AfxWidget.h"
 #include "framework/qt/CFrameWnd.h"
 #include "framework/qt/CSplitterWnd.h"
+#include "framework/qt/ViewAccessible.h"
 #include "framework/MessageBox.h"
 #include "framework/ResourceTables.h"
 
@@ -107,14 +108,27 @@ void CView::ActivateOtherPane(bool bPrevious)
         pFrame->SetActiveView(pNext);
 }
 
+namespace {
+
+// The control that the framework never fills is only the pane's frame: the keyboard and a
+// screen reader go to the child windows that cover it.
+QWidget* AsPane(QWidget* pWidget)
+{
+    pWidget->setFocusPolicy(Qt::NoFocus);
+    afx::MakeAccessibleAsPane(pWidget);
+    return pWidget;
+}
+
+}  // namespace
+
 QWidget* CTreeView::CreateWidget(const CREATESTRUCT&, QWidget* pParent)
 {
     auto* pTree = new AfxScrollWidget<QTreeWidget>(pParent);
     pTree->setHeaderHidden(true);
-    return pTree;
+    return AsPane(pTree);
 }
 
 QWidget* CListView::CreateWidget(const CREATESTRUCT&, QWidget* pParent)
 {
-    return new AfxScrollWidget<QListWidget>(pParent);
+    return AsPane(new AfxScrollWidget<QListWidget>(pParent));
 }

@@ -56,14 +56,16 @@ private:
     void ActivateOtherPane(bool bPrevious);
 };
 
-// A view whose window is a tree control (never filled by the framework).
+// A view whose window is a tree control (never filled by the framework). The tree takes no
+// focus, and a screen reader finds the view's child windows in it (ViewAccessible.h).
 class CTreeView : public CView {
     DECLARE_DYNAMIC(CTreeView)
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* pParent) override;
 };
 
-// A view whose window is a list control (never filled by the framework).
+// A view whose window is a list control (never filled by the framework); as CTreeView, it
+// takes no focus and shows a screen reader its child windows.
 class CListView : public CView {
     DECLARE_DYNAMIC(CListView)
 protected:

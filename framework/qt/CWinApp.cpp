@@ -4,7 +4,12 @@
 #include <QApplication>
 #include <QSettings>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "framework/CodePage.h"
 #include "framework/MessageBox.h"
@@ -22,6 +27,46 @@ IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 namespace {
 
 CWinApp* g_pApp = nullptr;
+
+// While the QApplication is made: Qt's messages are held back, since a start without a
+// display ends in Qt's fatal error (a hint to reinstall the program, and abort()).
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage>* g_pHeldMessages = nullptr;
+const char* g_pszProgram = "korvalent";
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        if (g_pHeldMessages)
+            g_pHeldMessages->push_back({type, QByteArray(context.category ? context.category : "default"), text});
+        return;
+    }
+    // No platform could be made: no display to open (or none that Qt can reach). One line
+    // that says so and what to do, the private directory removed, and exit status 1, as for
+    // any start that fails; what is held back was Qt's account of the same.
+    std::fprintf(stderr,
+                 "%s: no display to show the window on (DISPLAY or WAYLAND_DISPLAY names none that can be "
+                 "opened); run it in a desktop session, or under a virtual display: xvfb-run -a %s\n",
+                 g_pszProgram, g_pszProgram);
+    std::fflush(stderr);
+    AfxRemovePrivateDir();
+    std::_Exit(1);
+}
+
+// Qt's messages from the making of the QApplication, now that it is made: as Qt would have
+// written them.
+void ReleaseStartMessages(QtMessageHandler previous, const std::vector<HeldMessage>& held)
+{
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        if (previous)
+            previous(message.type, context, message.text);
+    }
+}
 
 }  // namespace
 
@@ -58,7 +103,7 @@ CString AfxFullPath(const CString& strPath)
     return *dir + (dir->view().ends_with('/') ? "" : "/") + strPath;
 }
 
-CWinApp::CWinApp(const char* lpszAppName) : m_pszAppName(lpszAppName)
+CWinApp::CWinApp()
 {
     g_pApp = this;
 }
@@ -67,11 +112,6 @@ CWinApp::~CWinApp()
 {
     if (g_pApp == this)
         g_pApp = nullptr;
-}
-
-CString CWinApp::GetAppTitle() const
-{
-    return m_pszAppName ? CString(m_pszAppName) : AfxLoadString(AFX_IDS_APP_TITLE);
 }
 
 BOOL CWinApp::InitInstance()
@@ -170,7 +210,17 @@ int AfxWinMain(int argc, char** argv)
     // the program's command line is its own, so Qt sees only the program's name.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
+    if (argc > 0 && argv[0]) {
+        const char* pszSlash = std::strrchr(argv[0], '/');
+        g_pszProgram = pszSlash ? pszSlash + 1 : argv[0];
+    }
+    std::vector<HeldMessage> held;
+    g_pHeldMessages = &held;
+    const QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
     QApplication app(qtArgc, qtArgv);
+    qInstallMessageHandler(previous);
+    g_pHeldMessages = nullptr;
+    ReleaseStartMessages(previous, held);
     AfxLoadQtTranslations();
     afx::InstallMessageBoxes();
     pApp->m_argc = argc;

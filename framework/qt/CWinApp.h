@@ -21,9 +21,8 @@ class CWnd;
 class CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)
 public:
-    // The one application object; the title comes from string AFX_IDS_APP_TITLE when no
-    // name is given.
-    explicit CWinApp(const char* lpszAppName = nullptr);
+    // The one application object; its title is string AFX_IDS_APP_TITLE.
+    CWinApp();
     ~CWinApp() override;
 
     virtual BOOL InitInstance();
@@ -48,8 +47,6 @@ public:
     // when a document is returned.
     BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
 
-    [[nodiscard]] CString GetAppTitle() const;
-
     // The main window: the frame that the document template made. A window that
     // goes clears it (CWnd), so it never points at a window that is gone.
     CWnd* m_pMainWnd = nullptr;
@@ -58,7 +55,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
-    const char* m_pszAppName;
 };
 
 [[nodiscard]] CWinApp* AfxGetApp();

@@ -2,9 +2,11 @@
 
 #include <QAbstractScrollArea>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWidget>
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -17,6 +19,19 @@
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
 namespace {
+
+// Where a menu opened from the keyboard in the widget stands, in screen coordinates: below
+// the caret (Qt::ImCursorRectangle: a text's caret, a list's current item), kept inside
+// the widget; its top left corner where it has none.
+QPoint KeyboardMenuPoint(const QWidget* pWidget)
+{
+    const QRect caret = pWidget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (!caret.isValid() && caret.isNull())
+        return pWidget->mapToGlobal(QPoint(0, 0));
+    const QPoint below(std::clamp(caret.left(), 0, std::max(0, pWidget->width() - 1)),
+                       std::clamp(caret.bottom() + 1, 0, std::max(0, pWidget->height() - 1)));
+    return pWidget->mapToGlobal(below);
+}
 
 // Never destroyed: windows may still go after static destruction has begun.
 std::unordered_map<const QWidget*, CWnd*>& WidgetMap()
@@ -200,16 +215,6 @@ void CWnd::GetClientRect(CRect* pRect) const
     *pRect = m_pWidget ? CRect(0, 0, m_pWidget->width(), m_pWidget->height()) : CRect();
 }
 
-void CWnd::GetWindowRect(CRect* pRect) const
-{
-    if (!m_pWidget) {
-        *pRect = CRect();
-        return;
-    }
-    const QPoint topLeft = m_pWidget->mapToGlobal(QPoint(0, 0));
-    *pRect = CRect(topLeft.x(), topLeft.y(), topLeft.x() + m_pWidget->width(), topLeft.y() + m_pWidget->height());
-}
-
 void CWnd::ClientToScreen(CPoint* pPoint) const
 {
     if (!m_pWidget)
@@ -265,15 +270,16 @@ void CWnd::SetFocus()
         m_pWidget->setFocus(Qt::OtherFocusReason);
 }
 
-BOOL CWnd::IsWindowVisible() const
-{
-    return m_pWidget && m_pWidget->isVisible();
-}
-
-void CWnd::EnableWindow(BOOL bEnable)
+void CWnd::SetAccessibleName(const CString& strName)
 {
     if (m_pWidget)
-        m_pWidget->setEnabled(bEnable != FALSE);
+        m_pWidget->setAccessibleName(afx::ToQString(strName));
+}
+
+void CWnd::SetAccessibleDescription(const CString& strDescription)
+{
+    if (m_pWidget)
+        m_pWidget->setAccessibleDescription(afx::ToQString(strDescription));
 }
 
 void CWnd::SetWindowText(const CString& strText)
@@ -318,6 +324,15 @@ bool CWnd::DispatchWidgetEvent(QEvent* pEvent, const std::function<bool()>& widg
         lParam = MAKELPARAM(pos.x(), pos.y());
         break;
     }
+    case QEvent::KeyPress: {
+        if (!afx::IsContextMenuKey(*static_cast<QKeyEvent*>(pEvent)))
+            return widgetDefault();
+        message = WM_CONTEXTMENU;
+        wParam = reinterpret_cast<WPARAM>(this);
+        const QPoint pos = KeyboardMenuPoint(m_pWidget);
+        lParam = MAKELPARAM(pos.x(), pos.y());
+        break;
+    }
     default:
         return widgetDefault();
     }
@@ -334,7 +349,7 @@ bool CWnd::DispatchWidgetEvent(QEvent* pEvent, const std::function<bool()>& widg
     WindowProc(message, wParam, lParam);
     // The message went to this window alone: a press that the widget's own handling left
     // ignored must not travel on to the parent widget (and be dispatched again there).
-    if (message == WM_RBUTTONDOWN)
+    if (message == WM_RBUTTONDOWN || message == WM_CONTEXTMENU)
         pEvent->accept();
     // A handler that did not ask for the widget's own handling has consumed the event.
     const bool result = m_bDefaultDone ? m_bDefaultResult : true;
@@ -355,8 +370,14 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(message, wParam, lParam);
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM)
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // As Windows does: a context menu that this window does not show may be its parent's.
+    if (message == WM_CONTEXTMENU) {
+        if (CWnd* pParent = GetParent())
+            return pParent->SendMessage(WM_CONTEXTMENU, wParam, lParam);
+        return 0;
+    }
     if (m_pCurrentDefault && message == m_nCurrentMessage && !m_bDefaultDone) {
         m_bDefaultDone = true;
         m_bDefaultResult = (*m_pCurrentDefault)();

@@ -6,6 +6,12 @@
 //   WM_CREATE       once, from Create(), after the widget exists
 //   WM_SIZE         after every size change, (size type, width, height)
 //   WM_RBUTTONDOWN  a right button press, (key flags, point in client coordinates)
+//   WM_CONTEXTMENU  the Menu key or Shift+F10 in the window, (the window, point in screen
+//                   coordinates): below the caret of a window that has one (a text, the
+//                   current item of a list), else at the window's top left corner. Windows
+//                   leaves the placing of a menu opened from the keyboard to the handler
+//                   (-1, -1); here the framework, which knows the caret, places it. Without a
+//                   row the message goes on to the parent window, and the key is spent.
 //   WM_COMMAND      a command or a child control's notification, OnCommand()
 // A handler may call Default() to run the widget's own handling of the message at that
 // point; a message that no row holds gets that handling too (DefWindowProc).
@@ -71,19 +77,22 @@ public:
     [[nodiscard]] CWnd* GetDlgItem(int nID) const;
 
     void GetClientRect(CRect* pRect) const;
-    void GetWindowRect(CRect* pRect) const;
     void ClientToScreen(CPoint* pPoint) const;
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
     void MoveWindow(const CRect& rect, BOOL bRepaint = TRUE);
     void Invalidate(BOOL bErase = TRUE);
+    // The keys go to the window.
+    void SetFocus();
     BOOL ShowWindow(int nCmdShow);
     void UpdateWindow();
-    void SetFocus();
-    [[nodiscard]] BOOL IsWindowVisible() const;
-    void EnableWindow(BOOL bEnable = TRUE);
     // The caption of a top-level window; the text of a control.
     virtual void SetWindowText(const CString& strText);
     [[nodiscard]] virtual CString GetWindowText() const;
+    // The name a screen reader gives the window (and the longer description it may read
+    // after it), where the window's text does not name it: a list, a text pane. The
+    // framework's own addition; Windows takes them from the window's accessible object.
+    void SetAccessibleName(const CString& strName);
+    void SetAccessibleDescription(const CString& strDescription);
 
     // A message box owned by this window; an empty caption gives the application title.
     int MessageBox(const CString& strText, const CString& strCaption = CString(), UINT nType = MB_OK);

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -23,7 +22,7 @@
 
 namespace {
 
-std::optional<std::string> ChooseFolderWithQt(QWidget* pOwner, const QString& title)
+std::optional<std::string> ChooseFolderWithQt(QWidget* pOwner, const QString& title, const QString& startFolder)
 {
     // Qt's folder dialog keeps a history of visited folders in its settings when it closes;
     // the program keeps no settings, so they go to the private directory, removed at exit.
@@ -33,11 +32,7 @@ std::optional<std::string> ChooseFolderWithQt(QWidget* pOwner, const QString& ti
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
     }
-    // The desktop, as the user's file manager shows it; the home folder where there is none.
-    QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!QFileInfo(start).isDir())
-        start = QDir::homePath();
-    const QString folder = QFileDialog::getExistingDirectory(pOwner, title, start, QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(pOwner, title, startFolder, QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return std::nullopt;
     return folder.toStdString();
@@ -127,11 +122,17 @@ AfxMimeDefaultQuery AfxSetMimeDefaultQuery(AfxMimeDefaultQuery query)
     return Replace(MimeDefaultQuery(), std::move(query), AfxMimeDefaultQuery(AskXdgMime));
 }
 
-std::optional<CString> AfxBrowseForFolder(CWnd* pOwner, const CString& strTitle)
+std::optional<CString> AfxBrowseForFolder(CWnd* pOwner, const CString& strTitle, const CString& strStart)
 {
+    // Where the user works: the folder chosen before, else the folder the program was
+    // started in.
+    QString start = strStart.IsEmpty() ? QString() : QString::fromStdString(AfxNativePath(strStart));
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::currentPath();
+    start = QFileInfo(start).absoluteFilePath();
     // A copy, so that the chooser may replace the seam while it runs.
     const AfxFolderChooser chooser = FolderChooser();
-    const std::optional<std::string> path = chooser(OwnerWindow(pOwner), afx::ToQString(strTitle));
+    const std::optional<std::string> path = chooser(OwnerWindow(pOwner), afx::ToQString(strTitle), start);
     if (!path)
         return std::nullopt;
     if (std::optional<CString> strPath = codepage::FromUtf8(*path))

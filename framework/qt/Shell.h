@@ -14,8 +14,9 @@ class QString;
 class QWidget;
 
 // The folder chooser: a UTF-8 file-system path, or nothing when cancelled. The real one is
-// Qt's folder dialog, showing folders only, starting at the desktop.
-using AfxFolderChooser = std::function<std::optional<std::string>(QWidget* pOwner, const QString& title)>;
+// Qt's folder dialog, showing folders only, opening at startFolder (an absolute path).
+using AfxFolderChooser =
+    std::function<std::optional<std::string>(QWidget* pOwner, const QString& title, const QString& startFolder)>;
 // The system's "open": the default program for the file. The real one hands a local-file
 // URL to the desktop (never a shell command line); true only means it was started.
 using AfxShellOpener = std::function<bool(const QString& absolutePath)>;
@@ -31,10 +32,12 @@ AfxHelpViewer AfxSetHelpViewer(AfxHelpViewer viewer);
 AfxMimeDefaultQuery AfxSetMimeDefaultQuery(AfxMimeDefaultQuery query);
 
 // Lets the user choose a file-system folder, modal to pOwner's window (the main window when
-// null). The folder's path in Windows-1251, or nothing when the chooser was cancelled. A
-// path without a Windows-1251 form is not taken: a message box says so and nothing is
-// returned.
-[[nodiscard]] std::optional<CString> AfxBrowseForFolder(CWnd* pOwner, const CString& strTitle);
+// null). The chooser opens at strStart when it names a folder that exists, else at the
+// current directory. The folder's path in Windows-1251, or nothing when the chooser was
+// cancelled. A path without a Windows-1251 form is not taken: a message box says so and
+// nothing is returned.
+[[nodiscard]] std::optional<CString> AfxBrowseForFolder(CWnd* pOwner, const CString& strTitle,
+                                                        const CString& strStart = CString());
 
 // Opens the file (Windows-1251; relative paths count from the current directory) with its
 // default program. Nothing happens for an empty path; a failure is not reported.

@@ -1,12 +1,15 @@
 #include "framework/qt/TextView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <cstring>
 
 #include "framework/CodePage.h"
+#include "framework/qt/TextViewAccessible.h"
 
 namespace {
 
@@ -45,7 +49,86 @@ QString Shown(const char* p, std::size_t n)
     return s;
 }
 
+int ClampToInt(std::size_t n)
+{
+    return static_cast<int>(std::min<std::size_t>(n, INT32_MAX));
+}
+
+// A screen reader is told of a new text with the old and the new text; of a large one, the
+// first characters only (it reads the rest through the Text interface, as it needs it).
+constexpr int kAnnouncedCharacters = 1 << 20;
+
+// While the pointer is held outside the view during a drag, the selection follows it there
+// this often.
+constexpr int kDragScrollMs = 50;
+
+// The autoscroll of a drag: how many lines beyond the edge the pointer is, the row above
+// the first being -1.
+long long RowOf(int y, int lineHeight)
+{
+    return y >= 0 ? y / lineHeight : -((-y + lineHeight - 1) / lineHeight);
+}
+
 }  // namespace
+
+// The view's selection as the X primary selection: its text is made only when another
+// program asks for it, so selecting the whole of a large text costs nothing. When the view
+// gets another text, the selection's text is kept (Keep) where it is not too large to copy,
+// so that it can still be pasted; otherwise it gives nothing.
+class AfxTextView::PrimarySelection : public QMimeData {
+public:
+    PrimarySelection(AfxTextView* pView, int from, int to, unsigned nGeneration)
+        : m_pView(pView), m_from(from), m_to(to), m_nGeneration(nGeneration)
+    {
+    }
+    // Whether this is the selection of the view's present text.
+    [[nodiscard]] bool Of(const AfxTextView* pView) const
+    {
+        return m_pView == pView && pView->m_nTextGeneration == m_nGeneration && !m_bKept;
+    }
+    // The view's text is about to go: the selection's text is made now.
+    void Keep()
+    {
+        if (m_to - m_from <= kKeptCharacters)
+            m_kept = Text();
+        m_bKept = true;
+    }
+    [[nodiscard]] QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    [[nodiscard]] bool hasFormat(const QString& mimeType) const override
+    {
+        return mimeType == QLatin1String("text/plain");
+    }
+
+protected:
+    [[nodiscard]] QVariant retrieveData(const QString& mimeType, QMetaType) const override
+    {
+        if (mimeType != QLatin1String("text/plain"))
+            return QVariant();
+        if (m_bKept)
+            return m_kept;
+        if (!m_pView || m_pView->m_nTextGeneration != m_nGeneration)
+            return QVariant();
+        return Text();
+    }
+
+private:
+    // A selection of more characters than this is not kept past its text.
+    static constexpr int kKeptCharacters = 1 << 20;
+
+    [[nodiscard]] QString Text() const
+    {
+        QString text = m_pView->TextBetween(m_from, m_to);
+        text.replace(QChar(kCarriageReturnSymbol), u'\r');
+        return text;
+    }
+
+    QPointer<AfxTextView> m_pView;
+    int m_from;
+    int m_to;
+    unsigned m_nGeneration;
+    bool m_bKept = false;
+    QString m_kept;
+};
 
 AfxTextView::AfxTextView(QWidget* pParent) : QAbstractScrollArea(pParent)
 {
@@ -54,11 +137,24 @@ AfxTextView::AfxTextView(QWidget* pParent) : QAbstractScrollArea(pParent)
     viewport()->setCursor(Qt::IBeamCursor);
     setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(1);
+    afx::InstallTextViewAccessible();
     SetText({});
 }
 
 void AfxTextView::SetText(std::string bytes)
 {
+    // What a screen reader hears of the change, while the old text is still there.
+    const bool bAnnounce = QAccessible::isActive();
+    const QString oldText = bAnnounce ? TextBetween(0, kAnnouncedCharacters) : QString();
+    // A selection of the old text that is the primary selection can still be pasted.
+    if (QClipboard* pClipboard = QGuiApplication::clipboard(); pClipboard->supportsSelection()) {
+        if (auto* pPrimary = dynamic_cast<PrimarySelection*>(
+                const_cast<QMimeData*>(pClipboard->mimeData(QClipboard::Selection)));
+            pPrimary && pPrimary->Of(this))
+            pPrimary->Keep();
+    }
+
+    ++m_nTextGeneration;
     m_text = std::move(bytes);
     // Room for every line's start at once (a large text has hundreds of thousands).
     std::vector<std::size_t>().swap(m_starts);
@@ -79,6 +175,12 @@ void AfxTextView::SetText(std::string bytes)
     }
     if (m_text.size() - m_starts.back() > longest)
         m_longestLine = m_starts.size() - 1;
+    m_positions.resize(m_starts.size());
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < m_starts.size(); ++i) {
+        m_positions[i] = position;
+        position += LineLength(i) + 1;
+    }
     m_anchor = m_cursor = Place{};
     m_desiredX = -1;
     // Lines of about the same length differ little in width: the longest one sets the width
@@ -88,6 +190,13 @@ void AfxTextView::SetText(std::string bytes)
     horizontalScrollBar()->setValue(0);
     UpdateScrollBars();
     viewport()->update();
+
+    if (bAnnounce) {
+        QAccessibleTextUpdateEvent changed(this, 0, oldText, TextBetween(0, kAnnouncedCharacters));
+        QAccessible::updateAccessibility(&changed);
+        QAccessibleTextCursorEvent moved(this, 0);
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 std::size_t AfxTextView::LineEnd(std::size_t i) const
@@ -119,25 +228,23 @@ int AfxTextView::CharacterCount() const
     return PositionOf(Place{m_starts.size() - 1, LineLength(m_starts.size() - 1)});
 }
 
+std::size_t AfxTextView::LineOfPosition(std::size_t position) const
+{
+    // The last line that begins at or before the position: a line's end belongs to it.
+    const auto after = std::upper_bound(m_positions.begin(), m_positions.end(), position);
+    return static_cast<std::size_t>(after - m_positions.begin()) - 1;
+}
+
 AfxTextView::Place AfxTextView::PlaceOf(int position) const
 {
-    std::size_t left = static_cast<std::size_t>(std::max(position, 0));
-    for (std::size_t i = 0; i < m_starts.size(); ++i) {
-        const std::size_t n = LineLength(i);
-        if (left <= n || i + 1 == m_starts.size())
-            return Place{i, std::min(left, n)};
-        left -= n + 1;
-    }
-    return Place{};
+    const auto at = static_cast<std::size_t>(std::max(position, 0));
+    const std::size_t line = LineOfPosition(at);
+    return Place{line, std::min(at - m_positions[line], LineLength(line))};
 }
 
 int AfxTextView::PositionOf(const Place& place) const
 {
-    // The bytes before the line, less one for each CR LF break among them.
-    std::size_t nCrLf = 0;
-    for (std::size_t i = 0; i < place.line; ++i)
-        nCrLf += m_starts[i + 1] - LineEnd(i) - 1;
-    return static_cast<int>(std::min<std::size_t>(m_starts[place.line] - nCrLf + place.column, INT32_MAX));
+    return ClampToInt(m_positions[place.line] + place.column);
 }
 
 AfxTextView::Selection AfxTextView::textCursor() const
@@ -147,21 +254,148 @@ AfxTextView::Selection AfxTextView::textCursor() const
 
 void AfxTextView::setTextCursor(const Selection& selection)
 {
+    const Place anchorBefore = m_anchor;
+    const Place cursorBefore = m_cursor;
     m_anchor = PlaceOf(selection.anchor);
     m_cursor = PlaceOf(selection.position);
     m_desiredX = -1;
     EnsureVisible(m_cursor);
     RestartCaret();
     viewport()->update();
+    SelectionMoved(anchorBefore, cursorBefore, false);
 }
 
 void AfxTextView::selectAll()
 {
+    const Place anchorBefore = m_anchor;
+    const Place cursorBefore = m_cursor;
     m_anchor = Place{};
     m_cursor = Place{m_starts.size() - 1, LineLength(m_starts.size() - 1)};
     m_desiredX = -1;
     RestartCaret();
     viewport()->update();
+    SelectionMoved(anchorBefore, cursorBefore, false);
+}
+
+void AfxTextView::SelectionMoved(const Place& anchorBefore, const Place& cursorBefore, bool bUser)
+{
+    // Only while a screen reader listens (the events would go nowhere otherwise).
+    if (QAccessible::isActive()) {
+        const int position = PositionOf(m_cursor);
+        if (!(cursorBefore == m_cursor)) {
+            QAccessibleTextCursorEvent moved(this, position);
+            QAccessible::updateAccessibility(&moved);
+        }
+        const bool bWasSelected = !(anchorBefore == cursorBefore);
+        const bool bSame = std::min(anchorBefore, cursorBefore) == std::min(m_anchor, m_cursor) &&
+                           std::max(anchorBefore, cursorBefore) == std::max(m_anchor, m_cursor);
+        if ((bWasSelected || HasSelection()) && !(bSame && bWasSelected == HasSelection())) {
+            const Selection now = textCursor();
+            QAccessibleTextSelectionEvent selected(this, now.selectionStart(), now.selectionEnd());
+            selected.setCursorPosition(position);
+            QAccessible::updateAccessibility(&selected);
+        }
+    }
+    // A drag offers its selection when the button is released.
+    if (bUser && HasSelection() && !m_bDragging)
+        OfferPrimarySelection();
+}
+
+void AfxTextView::OfferPrimarySelection()
+{
+    QClipboard* pClipboard = QGuiApplication::clipboard();
+    if (!pClipboard->supportsSelection() || !HasSelection())
+        return;
+    const Selection now = textCursor();
+    pClipboard->setMimeData(new PrimarySelection(this, now.selectionStart(), now.selectionEnd(), m_nTextGeneration),
+                            QClipboard::Selection);
+}
+
+QString AfxTextView::TextBetween(int from, int to) const
+{
+    const int count = CharacterCount();
+    from = std::clamp(from, 0, count);
+    to = std::clamp(to, 0, count);
+    if (from >= to)
+        return QString();
+    const Place a = PlaceOf(from);
+    const Place b = PlaceOf(to);
+    QString text;
+    text.reserve(to - from);
+    for (std::size_t i = a.line; i <= b.line; ++i) {
+        const std::size_t first = i == a.line ? a.column : 0;
+        const std::size_t last = i == b.line ? b.column : LineLength(i);
+        text += Shown(m_text.data() + LineBegin(i) + first, last - first);
+        if (i != b.line)
+            text += u'\n';
+    }
+    return text;
+}
+
+std::pair<int, int> AfxTextView::LineBoundsAt(int position) const
+{
+    const std::size_t line = PlaceOf(position).line;
+    const std::size_t end = line + 1 < m_positions.size() ? m_positions[line + 1] : m_positions[line] + LineLength(line);
+    return {ClampToInt(m_positions[line]), ClampToInt(end)};
+}
+
+std::pair<int, int> AfxTextView::WordBoundsAt(int position) const
+{
+    const Place at = PlaceOf(position);
+    const int here = PositionOf(at);
+    const QString shown = LineText(at.line);
+    const auto n = static_cast<std::size_t>(shown.size());
+    if (at.column == n)
+        return {here, at.line + 1 < m_starts.size() ? here + 1 : here};
+    const auto isWord = [&shown](std::size_t i) { return shown[static_cast<qsizetype>(i)].isLetterOrNumber(); };
+    const bool bWord = isWord(at.column);
+    std::size_t begin = at.column;
+    std::size_t end = at.column;
+    while (begin > 0 && isWord(begin - 1) == bWord)
+        --begin;
+    while (end < n && isWord(end) == bWord)
+        ++end;
+    const int lineStart = ClampToInt(m_positions[at.line]);
+    return {lineStart + static_cast<int>(begin), lineStart + static_cast<int>(end)};
+}
+
+QRect AfxTextView::CharacterRect(int position) const
+{
+    const Place at = PlaceOf(position);
+    const QFontMetrics fm = fontMetrics();
+    const int x = XOf(at.line, at.column) - horizontalScrollBar()->value();
+    const long long row = static_cast<long long>(at.line) - verticalScrollBar()->value();
+    const int y = kMargin + static_cast<int>(std::clamp<long long>(row * LineHeight(), INT32_MIN / 2, INT32_MAX / 2));
+    const int width = at.column < LineLength(at.line)
+                          ? fm.horizontalAdvance(QChar(ShownCharacters()[static_cast<unsigned char>(
+                                m_text[LineBegin(at.line) + at.column])]))
+                          : fm.horizontalAdvance(u' ');
+    return QRect(x, y, std::max(1, width), LineHeight());
+}
+
+int AfxTextView::PositionAt(QPoint viewportPoint) const
+{
+    return PositionOf(PlaceAt(viewportPoint));
+}
+
+void AfxTextView::EnsurePositionVisible(int position)
+{
+    EnsureVisible(PlaceOf(position));
+    viewport()->update();
+}
+
+QRect AfxTextView::CaretRect() const
+{
+    QRect rect = CharacterRect(PositionOf(m_cursor));
+    rect.setWidth(1);
+    return rect;
+}
+
+QVariant AfxTextView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle)
+        return CaretRect().translated(viewport()->pos());
+    return QAbstractScrollArea::inputMethodQuery(query);
 }
 
 QString AfxTextView::SelectedText() const
@@ -230,8 +464,7 @@ std::size_t AfxTextView::ColumnAtX(std::size_t line, int x) const
 
 AfxTextView::Place AfxTextView::PlaceAt(QPoint viewportPoint) const
 {
-    const int y = viewportPoint.y() - kMargin;
-    const long long row = y < 0 ? -1 : y / LineHeight();
+    const long long row = RowOf(viewportPoint.y() - kMargin, LineHeight());
     const long long line = static_cast<long long>(verticalScrollBar()->value()) + row;
     if (line < 0)
         return Place{0, 0};
@@ -243,12 +476,15 @@ AfxTextView::Place AfxTextView::PlaceAt(QPoint viewportPoint) const
 
 void AfxTextView::MoveTo(Place place, bool bKeepAnchor)
 {
+    const Place anchorBefore = m_anchor;
+    const Place cursorBefore = m_cursor;
     m_cursor = place;
     if (!bKeepAnchor)
         m_anchor = place;
     EnsureVisible(m_cursor);
     RestartCaret();
     viewport()->update();
+    SelectionMoved(anchorBefore, cursorBefore, true);
 }
 
 void AfxTextView::EnsureVisible(const Place& place)
@@ -354,6 +590,7 @@ void AfxTextView::keyPressEvent(QKeyEvent* pEvent)
 {
     if (pEvent == QKeySequence::SelectAll) {
         selectAll();
+        OfferPrimarySelection();
         return;
     }
     if (pEvent == QKeySequence::Copy) {
@@ -463,27 +700,51 @@ void AfxTextView::mousePressEvent(QMouseEvent* pEvent)
         return;
     }
     m_desiredX = -1;
+    const QPoint point = pEvent->position().toPoint();
+    // A press soon after a double-click, where it was: the third click selects the line.
+    if (m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() <= QApplication::doubleClickInterval() &&
+        (point - m_doubleClickPoint).manhattanLength() <= QApplication::startDragDistance()) {
+        m_sinceDoubleClick.invalidate();
+        const std::size_t line = PlaceAt(point).line;
+        m_bDragging = false;
+        m_anchor = Place{line, 0};
+        MoveTo(Place{line, LineLength(line)}, true);
+        return;
+    }
     m_bDragging = true;
-    MoveTo(PlaceAt(pEvent->position().toPoint()), pEvent->modifiers() & Qt::ShiftModifier);
+    MoveTo(PlaceAt(point), pEvent->modifiers() & Qt::ShiftModifier);
 }
 
 void AfxTextView::mouseMoveEvent(QMouseEvent* pEvent)
 {
     if (!m_bDragging || !(pEvent->buttons() & Qt::LeftButton))
         return;
-    MoveTo(PlaceAt(pEvent->position().toPoint()), true);
+    m_dragPoint = pEvent->position().toPoint();
+    MoveTo(PlaceAt(m_dragPoint), true);
+    // Held outside the view, the pointer goes on selecting (and scrolling) without moving.
+    if (viewport()->rect().contains(m_dragPoint))
+        m_dragScrollTimer.stop();
+    else if (!m_dragScrollTimer.isActive())
+        m_dragScrollTimer.start(kDragScrollMs, this);
 }
 
 void AfxTextView::mouseReleaseEvent(QMouseEvent* pEvent)
 {
-    if (pEvent->button() == Qt::LeftButton)
+    if (pEvent->button() != Qt::LeftButton)
+        return;
+    m_dragScrollTimer.stop();
+    if (m_bDragging) {
         m_bDragging = false;
+        OfferPrimarySelection();
+    }
 }
 
 void AfxTextView::mouseDoubleClickEvent(QMouseEvent* pEvent)
 {
     if (pEvent->button() != Qt::LeftButton)
         return;
+    m_sinceDoubleClick.start();
+    m_doubleClickPoint = pEvent->position().toPoint();
     // The word under the pointer: its letters and digits.
     const Place at = PlaceAt(pEvent->position().toPoint());
     const QString shown = LineText(at.line);
@@ -496,6 +757,7 @@ void AfxTextView::mouseDoubleClickEvent(QMouseEvent* pEvent)
         ++end;
     if (begin == end)
         return;
+    m_bDragging = false;
     m_anchor = Place{at.line, begin};
     MoveTo(Place{at.line, end}, true);
 }
@@ -516,6 +778,13 @@ void AfxTextView::focusOutEvent(QFocusEvent* pEvent)
 
 void AfxTextView::timerEvent(QTimerEvent* pEvent)
 {
+    if (pEvent->timerId() == m_dragScrollTimer.timerId()) {
+        if (m_bDragging)
+            MoveTo(PlaceAt(m_dragPoint), true);
+        else
+            m_dragScrollTimer.stop();
+        return;
+    }
     if (pEvent->timerId() != m_caretTimer.timerId()) {
         QAbstractScrollArea::timerEvent(pEvent);
         return;

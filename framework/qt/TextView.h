@@ -2,25 +2,37 @@
 // AfxTextView: the read-only text view that draws CRichEditCtrl. It keeps the text as the
 // Windows-1251 bytes it was given, with the start of each line, and lays out and converts only
 // the lines on the screen, as viewers of large logs do: a text of 50 MB shows at once and
-// costs its own size and a word a line.
+// costs its own size and two words a line.
 //
 // Lines are separated by LF, or CR LF; a lone CR is a character of its line, shown as the
 // symbol for carriage return (U+240D). Lines are never wrapped: they scroll sideways. A
 // position is a character offset in the text as the view shows it, each line break counting
 // one, as in Qt's text widgets (positions past 2^31 - 1 are answered as that).
 //
-// What the user can do: select with the mouse (press and drag, Shift+click to extend,
-// double-click for a word) and with the keys (the arrows, Ctrl with them by words, Home and
-// End, Page Up and Page Down, Ctrl+Home and Ctrl+End for the whole text, Shift to select), select all (Ctrl+A), copy the
-// selection (Ctrl+C), and scroll with the wheel, the bars and the keys. A caret blinks at the
-// cursor while the view has the focus. The font, the colours and the margin are those of the
-// widget, as Qt's plain text view draws them.
+// What the user can do, as in the text views of the Linux desktops: select with the mouse
+// (press and drag, the view scrolling on while the pointer is held above, below or beside
+// it; Shift+click to extend; a double-click for a word, a triple-click for the line) and
+// with the keys (the arrows, Ctrl with them by words, Home and End, Page Up and Page Down,
+// Ctrl+Home and Ctrl+End for the whole text, Shift with any of them to select), select all
+// (Ctrl+A), copy the selection (Ctrl+C), and scroll with the wheel, the bars and the keys. A
+// selection made with the mouse or the keys is also the X primary selection, so a middle
+// click pastes it elsewhere. A caret blinks at the cursor while the view has the focus. The
+// font, the colours and the margin are those of the widget, as Qt's plain text view draws
+// them.
+//
+// A screen reader reads the view through its accessible interface (TextViewAccessible.h):
+// a read-only text with the Text interface over these lines, told of every change of the
+// text, the caret and the selection.
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AfxTextView : public QAbstractScrollArea {
@@ -62,15 +74,29 @@ public:
     // Puts SelectedText() on the clipboard; nothing without a selection.
     void copy();
 
-    // The view never wraps lines.
-    enum LineWrapMode { NoWrap };
-    [[nodiscard]] LineWrapMode lineWrapMode() const { return NoWrap; }
-    // Always true: the view shows, it does not edit.
-    [[nodiscard]] bool isReadOnly() const { return true; }
-    [[nodiscard]] Qt::TextInteractionFlags textInteractionFlags() const
-    {
-        return Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
-    }
+    // For the accessible interface. Positions are clamped to the text.
+    // The characters from position from up to to, as shown: lines separated by "\n".
+    [[nodiscard]] QString TextBetween(int from, int to) const;
+    // The line at position: its first position and the first position of the next line (the
+    // end of the text for the last line), so that the line break belongs to its line.
+    [[nodiscard]] std::pair<int, int> LineBoundsAt(int position) const;
+    // The piece of its line that position falls in: a word (a run of letters and digits) or
+    // a run of the other characters between words; a line break is a piece of its own. At
+    // the end of the text, the empty piece there.
+    [[nodiscard]] std::pair<int, int> WordBoundsAt(int position) const;
+    // Where the character at position is drawn, in viewport coordinates: the width of the
+    // character (a space's for a line break and the end of the text), the line's height.
+    [[nodiscard]] QRect CharacterRect(int position) const;
+    // The position nearest to a point in viewport coordinates.
+    [[nodiscard]] int PositionAt(QPoint viewportPoint) const;
+    // Scrolls so that the position shows.
+    void EnsurePositionVisible(int position);
+    // The caret's rectangle, in viewport coordinates (also where the view has no focus).
+    [[nodiscard]] QRect CaretRect() const;
+
+    // The view answers the caret's rectangle (Qt::ImCursorRectangle, in the widget's
+    // coordinates), so that a menu opened from the keyboard can stand at the caret.
+    [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
@@ -87,6 +113,8 @@ protected:
     void changeEvent(QEvent* pEvent) override;
 
 private:
+    class PrimarySelection;
+
     // A place in the text: a line and a column (a character of that line).
     struct Place {
         std::size_t line = 0;
@@ -99,6 +127,8 @@ private:
     };
 
     [[nodiscard]] std::size_t LineBegin(std::size_t i) const { return m_starts[i]; }
+    // The line that holds the character position (the last line for positions past the end).
+    [[nodiscard]] std::size_t LineOfPosition(std::size_t position) const;
     [[nodiscard]] std::size_t LineEnd(std::size_t i) const;
     [[nodiscard]] std::size_t LineLength(std::size_t i) const { return LineEnd(i) - LineBegin(i); }
     [[nodiscard]] Place PlaceOf(int position) const;
@@ -115,12 +145,18 @@ private:
     [[nodiscard]] Place WordStep(Place place, bool bForward) const;
     // Moves the cursor; the anchor goes with it unless bKeepAnchor.
     void MoveTo(Place place, bool bKeepAnchor);
+    // After the anchor or the cursor moved from where they were: tells a screen reader, and
+    // makes a selection made by the user the primary selection (bUser).
+    void SelectionMoved(const Place& anchorBefore, const Place& cursorBefore, bool bUser);
+    // The selection becomes the X primary selection, its text made only when asked for.
+    void OfferPrimarySelection();
     void EnsureVisible(const Place& place);
     void UpdateScrollBars();
     void RestartCaret();
 
     std::string m_text;
-    std::vector<std::size_t> m_starts;  // the byte where each line begins
+    std::vector<std::size_t> m_starts;     // the byte where each line begins
+    std::vector<std::size_t> m_positions;  // the character position where each line begins
     std::size_t m_longestLine = 0;      // the line with the most bytes
     int m_textWidth = 0;                // the widest line seen so far, in pixels
     Place m_anchor;
@@ -129,4 +165,13 @@ private:
     bool m_bDragging = false;
     bool m_bCaretOn = false;
     QBasicTimer m_caretTimer;
+    // While a drag holds the pointer outside the viewport, the selection follows it there.
+    QBasicTimer m_dragScrollTimer;
+    QPoint m_dragPoint;
+    // The last double-click, so that a press soon after it at the same place selects the line.
+    QElapsedTimer m_sinceDoubleClick;
+    QPoint m_doubleClickPoint;
+    // Counts the texts set, so that a primary selection offered from an earlier text gives
+    // nothing.
+    unsigned m_nTextGeneration = 0;
 };

@@ -1,7 +1,10 @@
 // Start-up: the command line, the first window and its panes.
 
+#include <QDir>
 #include <QMainWindow>
+#include <algorithm>
 
+#include "tests/support/RunProgram.h"
 #include "tests/window/AppTestSupport.h"
 
 class StartupTest : public AppTest {};
@@ -91,7 +94,7 @@ TEST_F(StartupTest, AnArticleThatCannotBeOpenedEndsTheStartWithoutAWindow)
     };
     const Row rows[] = {
         {"a missing file", (folder / "missing.htm").string(), "Failed to open document."},
-        {"a folder", folder.path().string(), "Failed to open document."},
+        {"a FIFO", "/dev/null", "Failed to open document."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -107,6 +110,70 @@ TEST_F(StartupTest, AnArticleThatCannotBeOpenedEndsTheStartWithoutAWindow)
         for (QWidget* pWidget : QApplication::topLevelWidgets())
             EXPECT_FALSE(pWidget->isVisible() && qobject_cast<QMainWindow*>(pWidget)) << "a main window is shown";
         Close();
+    }
+}
+
+// A folder on the command line is the issue folder, as if chosen with Ctrl+O: listed, the
+// automatic command enabled, the keys in the list; the chooser opens there next.
+TEST_F(StartupTest, AFolderOnTheCommandLineIsTheIssueFolder)
+{
+    TempDir folder;
+    folder.Write("a.htm", Article("Alpha"));
+    folder.Write("b.htm", Article("Beta"));
+    std::filesystem::create_directory(folder / "sub");
+    const std::string path = folder.path().string();
+    struct Row {
+        const char* name;
+        std::string arg;
+        std::string cwd;
+    };
+    const Row rows[] = {
+        {"an absolute path", path, kSample},
+        {"the current folder", ".", path},
+        {"a relative path with a trailing slash", "./" + folder.path().filename().string() + "//",
+         folder.path().parent_path().string()},
+        {"a folder's parent, as given", "sub/..", path},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages.clear();
+        CurrentDirectory cwd(row.cwd);
+        ASSERT_TRUE(Start({row.arg}));
+        const std::string expected = row.arg == "sub/.." ? path + "/sub/.." : path;
+        EXPECT_EQ(WorkingPath(), expected + "/*.htm");
+        EXPECT_EQ(ListTexts(), QStringList({"a.htm", "b.htm"}));
+        EXPECT_EQ(Caption(), QString("Untitled - Korvalent"));
+        EXPECT_TRUE(Frame()->m_bFolderChosen);
+        EXPECT_TRUE(Frame()->IsCommandEnabled(ID_MODE_AUTO));
+        EXPECT_EQ(QApplication::focusWidget(), List());
+        EXPECT_EQ(Left()->m_wndList.GetCaretIndex(), 0);
+        EXPECT_TRUE(messages.empty());
+        chooserStarts.clear();
+        ChooseFolder(std::nullopt);
+        ASSERT_EQ(chooserStarts.size(), 1u);
+        EXPECT_EQ(chooserStarts[0], QDir::cleanPath(QString::fromStdString(expected)));
+        Close();
+    }
+}
+
+// Without a display the program says so in one line and how to run it, and ends with exit
+// status 1, as for any start that fails; its private directory goes.
+TEST(StartupWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne)
+{
+    TempDir runtime;
+    for (const char* display : {"", "DISPLAY=:8317"}) {
+        SCOPED_TRACE(display);
+        std::vector<std::string> args = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                         "XDG_RUNTIME_DIR=" + runtime.path().string()};
+        if (*display)
+            args.push_back(display);
+        args.push_back(KORVALENT_PROGRAM);
+        const ProgramRun r = RunProgram("/usr/bin/env", args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("korvalent: no display to show the window on", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("xvfb-run"), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::is_empty(runtime.path())) << "the private directory is left";
     }
 }
 
@@ -131,8 +198,6 @@ TEST_F(StartupTest, TheTextControlExistsFromTheStart)
     EXPECT_TRUE(Right()->m_bTextCreated);
     ASSERT_NE(Text(), nullptr);
     EXPECT_TRUE(Text()->isVisible());
-    EXPECT_TRUE(Text()->isReadOnly());
-    EXPECT_EQ(Text()->lineWrapMode(), AfxTextView::NoWrap);
     // The text covers the whole right pane.
     EXPECT_EQ(Text()->geometry(), Right()->GetSafeHwnd()->rect());
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The contents page in a real browser (Debian's headless Chromium), as a reader sees it: an
-# issue with a Cyrillic article name, a name with "&" and a name written with a decomposed
-# letter gets its page from korvalent-cli contents and one title corrected by retitle (with
-# a character that Windows-1251 lacks). Checked from the browser's own view of the page:
+# issue with a Cyrillic article name, a name written with a decomposed letter and every kind
+# of name that a browser would read as another file unless the page writes it safely ("&",
+# an entity, "\", ":", "#", "?", "%", a double quote, a tag, a leading space) gets its page
+# from korvalent-cli contents and one title corrected by retitle (with a character that
+# Windows-1251 lacks). Checked from the browser's own view of the page:
 # the heading "Оглавление" is red and centred (its computed style, and the red pixels of a
 # screenshot sit in the middle of the window), there is one list item per article with the
 # name decoded right, the corrected title is its link's text, and every link resolves to the
@@ -44,7 +46,9 @@ issue=$work/issue
 mkdir "$issue"
 decomposed=$(printf 'Зимнии\xcc\x86 вечер.htm')
 composed='Зимний вечер.htm'
-names=("editorial.htm" "Q&A.htm" "$decomposed" "Новости.htm")
+names=("editorial.htm" "Q&A.htm" "$decomposed" "Новости.htm" "R&amp;D.htm" "cut&copy.htm" "x&lt;y.htm"
+    'a\b.htm' "colon:.htm" "mailto:x.htm" "Issue #5.htm" "why?.htm" "50%.htm" "a%41.htm" 'say "hi".htm'
+    "<b>x.htm" " lead.htm")
 for name in "${names[@]}"; do
     printf '<html><head><title>%s</title></head><body><p>%s</p></body></html>\n' "$name" "$name" |
         iconv -f UTF-8 -t CP1251//TRANSLIT >"$issue/$name"
@@ -53,6 +57,11 @@ corrected_name="Новости.htm"
 corrected_title='Новости & события — цена 5 €'
 "$korvalent_cli" contents "$issue" || fail "korvalent-cli contents failed"
 "$korvalent_cli" retitle "$issue" "$corrected_name" "$corrected_title" || fail "korvalent-cli retitle failed"
+# check resolves the links as the browser does below: none reaches no file.
+check_out=$("$korvalent_cli" check "$issue") || fail "korvalent-cli check finds the page unsound: $check_out"
+case "$check_out" in
+*"Links whose article is missing"*) fail "korvalent-cli check lists a link as broken: $check_out" ;;
+esac
 cp "$probe" "$work/probe.html"
 
 sandbox=()
@@ -68,7 +77,7 @@ if ! run_browser dom --allow-file-access-from-files --dump-dom "file://$work/pro
     cat "$work/browser.log"; fail "Chromium could not load the page"; exit 1
 fi
 sed -n '/<pre id="seen">/,/<\/pre>/p' "$work/dom.html" | sed 's/<pre id="seen">//; s/<\/pre>.*//' |
-    sed 's/&amp;/\&/g; s/&lt;/</g; s/&gt;/>/g' >"$work/seen"
+    sed 's/&lt;/</g; s/&gt;/>/g; s/&amp;/\&/g' >"$work/seen"
 echo "--- what the browser sees"
 cat "$work/seen"
 seen() { awk -F'\t' -v k="$1" '$1 == k { print $2 }' "$work/seen"; }
@@ -83,6 +92,20 @@ esac
 
 # One item per article: its link text is the name (composed, as it is listed) or the
 # corrected title, and its link reaches the article's file, byte for byte its name on disk.
+# A file URL's path as bytes: each "%" and two hexadecimal digits is the byte they give.
+url_path() {
+    local rest=$1 out=
+    while [ -n "$rest" ]; do
+        if [[ $rest =~ ^%([0-9A-Fa-f]{2}) ]]; then
+            out+=$(printf "\\x${BASH_REMATCH[1]}")
+            rest=${rest:3}
+        else
+            out+=${rest:0:1}
+            rest=${rest:1}
+        fi
+    done
+    printf '%s' "$out"
+}
 declare -A expected_text
 for name in "${names[@]}"; do expected_text[$name]=$name; done
 expected_text[$decomposed]=$composed
@@ -93,8 +116,7 @@ while IFS=$'\t' read -r kind links text href; do
     [ "$kind" = item ] || continue
     items=$((items + 1))
     [ "$links" = 1 ] || fail "an item holds $links links"
-    path=${href#file://}
-    path=$(printf '%b' "${path//%/\\x}")
+    path=$(url_path "${href#file://}")
     if [ "$(dirname "$path")" != "$issue" ] || [ ! -f "$path" ]; then
         fail "the link \"$text\" goes to $href, which is no article of the issue"
         continue

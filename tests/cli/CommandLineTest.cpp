@@ -47,13 +47,14 @@ TEST(CommandLine, EveryCommandHasItsHelp)
         EXPECT_NE(top.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
 }
 
-// A usage error names the bad argument, shows the usage on standard error, prints nothing on
-// standard output, touches nothing, and ends with 2.
+// A usage error of any command names the bad argument, shows the usage on standard error,
+// prints nothing on standard output, touches nothing, and ends with 2.
 TEST(CommandLine, UsageErrorsNameTheBadArgument)
 {
     TempDir dir;
     WriteBytes(dir / "a.htm", "<title>A</title>");
     const std::string folder = dir.path().string();
+    const std::string file = (dir / "a.htm").string();
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -64,10 +65,19 @@ TEST(CommandLine, UsageErrorsNameTheBadArgument)
         {"an unknown command", {"publish", folder}, "\"publish\""},
         {"an unknown switch before the command", {"--fast", "contents", folder}, "\"--fast\""},
         {"an unknown switch of the command", {"contents", "--fast", folder}, "--fast"},
+        {"an unknown switch of check", {"check", "--yaml", folder}, "--yaml"},
         {"a switch of another command", {"check", "--apply", folder}, "--apply"},
         {"a missing argument", {"title", folder}, "NAME"},
+        {"contents without a folder", {"contents"}, "DIR"},
+        {"titles without a folder", {"titles"}, "DIR"},
+        {"retitle without a title", {"retitle", folder, "a.htm"}, "TITLE"},
         {"one argument too many", {"check", folder, folder}, folder.c_str()},
         {"--force without --apply", {"titles", "--force", folder}, "--force requires --apply"},
+        {"text without a file", {"text"}, "FILE"},
+        {"text --raw without a file", {"text", "--raw"}, "FILE"},
+        {"text with two files", {"text", file, file}, file.c_str()},
+        {"text with an unknown short switch", {"text", "-x", file}, "-x"},
+        {"text with an unknown long switch", {"text", "--utf8", file}, "--utf8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -53,12 +53,12 @@ TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
                      std::string("\">Спорт € и &#26085;&#26412; <b></a>"_w1251.view()));
     EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
 
-    // The link text ends at the title's own "<".
+    // The link text runs to the "</a>", markup and all.
     const ProgramRun after = RunCli({"title", folder, "Новости.htm"});
     EXPECT_EQ(after.status, 0) << after.err;
-    EXPECT_EQ(after.out, "Спорт € и &#26085;&#26412; \n");
+    EXPECT_EQ(after.out, "Спорт € и &#26085;&#26412; <b>\n");
     const ProgramRun raw = RunCli({"title", "--raw", folder, "Новости.htm"});
-    EXPECT_EQ(raw.out, std::string("Спорт € и &#26085;&#26412; "_w1251.view()));
+    EXPECT_EQ(raw.out, std::string("Спорт € и &#26085;&#26412; <b>"_w1251.view()));
 }
 
 // The repro of a page made by contents and then edited by hand: a name finds the entry of its
@@ -182,8 +182,8 @@ TEST(IssueCommands, RetitleWithoutAnEntryWritesNothingAndFails)
     };
     const Case cases[] = {
         {"an article without an entry", "a.htm",
-         "korvalent-cli: \"" + pagePath + "\" has no entry for \"a.htm\": make the contents page first "
-                                          "(korvalent-cli contents).\n"},
+         "korvalent-cli: \"" + pagePath + "\" has no entry for \"a.htm\": make the contents page again "
+                                          "(korvalent-cli contents), which keeps the corrected titles.\n"},
         {"the page's own name", "index.htm",
          "korvalent-cli: \"index.htm\" is the contents page itself, not an article: open an article from the list "
          "with a double-click, then correct its title.\n"},
@@ -220,7 +220,8 @@ TEST(IssueCommands, TitleWithoutAnEntryPrintsNothingAndFails)
         std::string err;
     };
     const std::string noEntry = "korvalent-cli: \"" + pagePath +
-                                "\" has no entry for \"a.htm\": make the contents page first (korvalent-cli contents).\n";
+                                "\" has no entry for \"a.htm\": make the contents page again (korvalent-cli contents), "
+                                "which keeps the corrected titles.\n";
     const Case cases[] = {
         {"an article without an entry", {"title", folder, "a.htm"}, noEntry},
         {"the same, raw", {"title", "--raw", folder, "a.htm"}, noEntry},
@@ -404,8 +405,8 @@ TEST(IssueCommands, MissingPageFailsAndIsNotCreated)
         SCOPED_TRACE(c.name);
         const ProgramRun run = RunCli(c.args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "korvalent-cli: Cannot read \"" + (dir / "index.htm").string() +
-                               "\": No such file or directory.\n");
+        EXPECT_EQ(run.err, "korvalent-cli: There is no contents page \"" + (dir / "index.htm").string() +
+                               "\" yet: make it first (korvalent-cli contents).\n");
         EXPECT_FALSE(fs::exists(dir / "index.htm"));
     }
 }
@@ -429,27 +430,24 @@ TEST(IssueCommands, ANameThatIsNoArticleRetitlesNothing)
     }
 }
 
+// A name or a title that no page can hold fails (the usage errors are CommandLine's).
 TEST(IssueCommands, BadArguments)
 {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        int status;
     };
     TempDir dir;
     const std::string folder = dir.path().string();
     const Case cases[] = {
-        {"contents without a folder", {"contents"}, 2},
-        {"title without a name", {"title", folder}, 2},
-        {"retitle without a title", {"retitle", folder, "a.htm"}, 2},
-        {"a name without a Windows-1251 form", {"title", folder, "日本.htm"}, 1},
-        {"a path for a name", {"title", folder, "sub/a.htm"}, 1},
-        {"a title that is not UTF-8", {"retitle", folder, "a.htm", "\xff"}, 1},
+        {"a name without a Windows-1251 form", {"title", folder, "日本.htm"}},
+        {"a path for a name", {"title", folder, "sub/a.htm"}},
+        {"a title that is not UTF-8", {"retitle", folder, "a.htm", "\xff"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ProgramRun run = RunCli(c.args);
-        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err, "");
         EXPECT_FALSE(fs::exists(dir / "index.htm"));
     }

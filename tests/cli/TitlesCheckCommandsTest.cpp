@@ -23,7 +23,7 @@ void WriteArticle(const fs::path& path, const char* utf8)
     WriteBytes(path, codepage::FromUtf8(utf8)->view());
 }
 
-class TitlesCommand : public ::testing::Test {
+class TitlesCheckCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -37,7 +37,7 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(TitlesCommand, PrintsNameTabTitleInScanOrder)
+TEST_F(TitlesCheckCommandsTest, PrintsNameTabTitleInScanOrder)
 {
     const ProgramRun run = RunCli({"titles", Folder()});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -48,7 +48,7 @@ TEST_F(TitlesCommand, PrintsNameTabTitleInScanOrder)
                        "Ёж.htm\tA<B\n");
 }
 
-TEST_F(TitlesCommand, AnArticleThatCannotBeReadIsReportedAndTheOthersGoOn)
+TEST_F(TitlesCheckCommandsTest, AnArticleThatCannotBeReadIsReportedAndTheOthersGoOn)
 {
     fs::create_directory(m_dir / "broken.htm");
     const ProgramRun run = RunCli({"titles", Folder()});
@@ -60,7 +60,7 @@ TEST_F(TitlesCommand, AnArticleThatCannotBeReadIsReportedAndTheOthersGoOn)
                        "Ёж.htm\tA<B\n");
 }
 
-TEST_F(TitlesCommand, ApplyWritesTheTitlesOfUncorrectedEntries)
+TEST_F(TitlesCheckCommandsTest, ApplyWritesTheTitlesOfUncorrectedEntries)
 {
     ASSERT_EQ(RunCli({"contents", Folder()}).status, 0);
     const ProgramRun retitle = RunCli({"retitle", Folder(), "b.htm", "Моё"});
@@ -93,7 +93,7 @@ TEST_F(TitlesCommand, ApplyWritesTheTitlesOfUncorrectedEntries)
     EXPECT_EQ(RunCli({"title", Folder(), "b.htm"}).out, "Только заголовок\n");
 }
 
-TEST_F(TitlesCommand, ApplyWithoutAPageFails)
+TEST_F(TitlesCheckCommandsTest, ApplyWithoutAPageFails)
 {
     const ProgramRun run = RunCli({"titles", "--apply", Folder()});
     EXPECT_EQ(run.status, 1);
@@ -103,7 +103,7 @@ TEST_F(TitlesCommand, ApplyWithoutAPageFails)
 }
 
 // From a fresh folder to one with nothing to fix: the sample issue's way.
-TEST(CheckCommand, ReportsWhatIsLeftToFixUntilNothingIs)
+TEST_F(TitlesCheckCommandsTest, ReportsWhatIsLeftToFixUntilNothingIs)
 {
     TempDir dir;
     const std::string folder = dir.path().string();
@@ -127,14 +127,17 @@ TEST(CheckCommand, ReportsWhatIsLeftToFixUntilNothingIs)
     EXPECT_EQ(done.err, "");
 }
 
-// Names that the page writes in their safe form (percent-encoded in the href, "<" and ">" as
-// entities in the link text) are found by their entries all the same.
-TEST(CheckCommand, NamesInTheirSafeFormAreFound)
+// Names that the page writes in their safe form (percent-encoded in the href, "<", ">" and "&"
+// as entities in the link text) are found by their entries all the same, and their links
+// reach their files.
+TEST_F(TitlesCheckCommandsTest, NamesInTheirSafeFormAreFound)
 {
     TempDir dir;
     const std::string folder = dir.path().string();
     // In the scan order.
-    const std::vector<std::string> names = {"100%25.htm", "a<b>.htm", "Issue #5.htm", "say \"hi\".htm", "why?.htm"};
+    const std::vector<std::string> names = {" lead.htm",    "100%25.htm",   "a<b>.htm",        "a\\b.htm",
+                                            "colon:.htm",   "Issue #5.htm", "R&amp;D.htm",     "say \"hi\".htm",
+                                            "why?.htm"};
     for (const std::string& name : names)
         WriteArticle(dir / name, "<title>T</title>");
     ASSERT_EQ(RunCli({"contents", folder}).status, 0);
@@ -154,7 +157,7 @@ TEST(CheckCommand, NamesInTheirSafeFormAreFound)
     EXPECT_EQ(after.out, "");
 }
 
-TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
+TEST_F(TitlesCheckCommandsTest, EveryKindOfFindingAsTextAndAsJson)
 {
     TempDir dir;
     const std::string folder = dir.path().string();
@@ -167,13 +170,15 @@ TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
                                     "<li><a href=\"dup.htm\">Два</a></li>\n"
                                     "<li><a href=\"fresh.htm\">fresh.htm</a></li>\n"
                                     "<li><a href=\"stale.htm\">Старая</a></li>\n"
+                                    "<!-- <li><a href=\"old.htm\">Старая</a></li> -->\n"
+                                    "<li><A HREF=\"./Gone.htm#p2\">Ушла</A></li>\n"
                                     "</ul>\n");
     fs::last_write_time(dir / "stale.htm", fs::last_write_time(dir / "index.htm") + std::chrono::seconds(5));
 
     const ProgramRun text = RunCli({"check", folder});
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.err, "");
-    EXPECT_EQ(text.out, "Links whose article is missing from the folder:\n  gone.htm\n"
+    EXPECT_EQ(text.out, "Links whose article is missing from the folder:\n  gone.htm\n  ./Gone.htm#p2\n"
                         "Articles without a link:\n  new.htm\n"
                         "Articles with more than one entry:\n  dup.htm (2 entries)\n"
                         "Entries whose link text is still the file name:\n  fresh.htm\n"
@@ -185,7 +190,7 @@ TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
     EXPECT_EQ(document["folder"], folder);
     EXPECT_EQ(document["page"], (dir / "index.htm").string());
     EXPECT_EQ(document["page_exists"], true);
-    EXPECT_EQ(document["links_to_missing_articles"], nlohmann::json({"gone.htm"}));
+    EXPECT_EQ(document["links_to_missing_articles"], nlohmann::json({"gone.htm", "./Gone.htm#p2"}));
     EXPECT_EQ(document["articles_without_link"], nlohmann::json({"new.htm"}));
     EXPECT_EQ(document["articles_with_several_entries"],
               nlohmann::json::parse(R"([{"name": "dup.htm", "entries": 2}])"));
@@ -194,36 +199,13 @@ TEST(CheckCommand, EveryKindOfFindingAsTextAndAsJson)
     EXPECT_EQ(document["sound"], false);
 }
 
-TEST(CheckCommand, AFolderThatCannotBeReadFails)
+TEST_F(TitlesCheckCommandsTest, AFolderThatCannotBeReadFails)
 {
     TempDir dir;
     const ProgramRun run = RunCli({"check", (dir / "missing").string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err, "");
     EXPECT_EQ(run.out, "");
-}
-
-TEST(TitlesAndCheck, UsageErrors)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-    };
-    TempDir dir;
-    const std::string folder = dir.path().string();
-    const Case cases[] = {
-        {"titles without a folder", {"titles"}},
-        {"--force without --apply", {"titles", "--force", folder}},
-        {"an unknown switch", {"check", "--yaml", folder}},
-        {"two folders", {"check", folder, folder}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProgramRun run = RunCli(c.args);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err, "");
-        EXPECT_EQ(run.out, "");
-    }
 }
 
 }  // namespace

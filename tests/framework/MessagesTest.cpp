@@ -1,6 +1,7 @@
 #include "framework/Messages.h"
 
 #include <cerrno>
+#include <clocale>
 #include <set>
 #include <string>
 
@@ -28,7 +29,7 @@ std::set<std::string> Placeholders(const std::string& text)
 
 TEST(Messages, EveryMessageHasBothLanguagesWithTheSamePlaceholders)
 {
-    for (int n = static_cast<int>(AfxMsg::None) + 1; n <= static_cast<int>(AfxMsg::NoArticles); ++n) {
+    for (int n = static_cast<int>(AfxMsg::None) + 1; n <= static_cast<int>(AfxMsg::NameToolBarMoreButtons); ++n) {
         SCOPED_TRACE(n);
         // Unfilled, so that the placeholders show.
         AfxMessage message;
@@ -68,15 +69,20 @@ TEST(Messages, NamesReasonsAndCountsAreFilledIn)
          "\"/a.htm\": \"/run/Temp.tmp\": No space left on device."},
         {"no reason at all", AfxMessage(AfxMsg::CannotWrite, {"/x"}, AfxReason()),
          "Не удалось записать «/x»: Неизвестная ошибка.", "Cannot write \"/x\": Unknown error."},
-        {"one name", AfxMessage(AfxMsg::UnlistedNames, {}, {}, 1),
-         "Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251.",
-         "1 file name has no Windows-1251 form and is not listed."},
-        {"several names", AfxMessage(AfxMsg::UnlistedNames, {}, {}, 12),
-         "Не показано файлов: 12. В их именах есть знаки, которых нет в кодировке Windows-1251.",
-         "12 file names have no Windows-1251 form and are not listed."},
+        {"one name", AfxMessage(AfxMsg::UnlistedNames, {"?.htm"}, {}, 1),
+         "Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251: «?.htm».",
+         "1 file name has no Windows-1251 form and is not listed: \"?.htm\"."},
+        {"the names given, and how many more", AfxMessage(AfxMsg::UnlistedNames, {"a?", "b?"}, {}, 12),
+         "Не показано файлов: 12. В их именах есть знаки, которых нет в кодировке Windows-1251: «a?», «b?» и ещё 10.",
+         "12 file names have no Windows-1251 form and are not listed: \"a?\", \"b?\" and 10 more."},
+        {"all the names given", AfxMessage(AfxMsg::UnlistedNames, {"a?", "b?"}, {}, 2),
+         "Не показано файлов: 2. В их именах есть знаки, которых нет в кодировке Windows-1251: «a?», «b?».",
+         "2 file names have no Windows-1251 form and are not listed: \"a?\", \"b?\"."},
         {"two names in their places", AfxMessage(AfxMsg::NoEntryForArticle, {"b.htm", "/i/index.htm"}),
-         "В оглавлении «/i/index.htm» нет ссылки на «b.htm»: сначала создайте оглавление (Автоматически).",
-         "\"/i/index.htm\" has no entry for \"b.htm\": make the contents page first (korvalent-cli contents)."},
+         "В оглавлении «/i/index.htm» нет ссылки на «b.htm»: создайте оглавление заново (Автоматически), "
+         "исправленные названия сохранятся.",
+         "\"/i/index.htm\" has no entry for \"b.htm\": make the contents page again (korvalent-cli contents), which "
+         "keeps the corrected titles."},
         {"a name with a percent sign is not read as a placeholder",
          AfxMessage(AfxMsg::CannotWrite, {"/100%1.htm"}, AfxReason::System(EACCES)),
          "Не удалось записать «/100%1.htm»: Permission denied.", "Cannot write \"/100%1.htm\": Permission denied."},
@@ -85,6 +91,52 @@ TEST(Messages, NamesReasonsAndCountsAreFilledIn)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Say(row.message, AfxLanguage::Russian), row.russian);
         EXPECT_EQ(Say(row.message, AfxLanguage::English), row.english);
+    }
+}
+
+// The process's locale for one test, restored after it.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* pszLocale) : m_strBefore(std::setlocale(LC_ALL, nullptr))
+    {
+        m_bMade = std::setlocale(LC_ALL, pszLocale) != nullptr;
+    }
+    ~LocaleScope() { std::setlocale(LC_ALL, m_strBefore.c_str()); }
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+    [[nodiscard]] bool Made() const { return m_bMade; }
+
+private:
+    std::string m_strBefore;
+    bool m_bMade = false;
+};
+
+// The system's words come in the locale's language and character set: the window shows
+// them as the characters they are, korvalent-cli gives the English words whatever the
+// locale.
+TEST(Messages, TheSystemsReasonIsTheLocalesInTheWindowAndEnglishInTheBatchTool)
+{
+    struct Row {
+        const char* locale;
+        const char* russian;  // the window's message
+    };
+    const Row rows[] = {
+        {"C.UTF-8", "Не удалось записать «/i/index.htm»: No space left on device."},
+        {"ru_RU.UTF-8", "Не удалось записать «/i/index.htm»: На устройстве не осталось свободного места."},
+        // The words come in Windows-1251 there: taken as they are.
+        {"ru_RU.CP1251", "Не удалось записать «/i/index.htm»: На устройстве не осталось свободного места."},
+        // "Gerät" has no Windows-1251 form: the English words, not a word with a letter lost.
+        {"de_DE.UTF-8", "Не удалось записать «/i/index.htm»: No space left on device."},
+    };
+    const AfxMessage message(AfxMsg::CannotWrite, {"/i/index.htm"}, AfxReason::System(ENOSPC));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.locale);
+        const LocaleScope locale(row.locale);
+        ASSERT_TRUE(locale.Made()) << "the locale is missing: scripts/test makes it (ensure_locales in scripts/setup.sh)";
+        EXPECT_EQ(Say(message, AfxLanguage::Russian), row.russian);
+        EXPECT_EQ(Say(message, AfxLanguage::English), "Cannot write \"/i/index.htm\": No space left on device.");
+        EXPECT_EQ(codepage::ToUtf8(AfxFormatReason(AfxReason::System(ENOENT), AfxLanguage::English)),
+                  "No such file or directory");
     }
 }
 

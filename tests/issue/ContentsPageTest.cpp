@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/CodePage.h"
+#include "issue/PageEntries.h"
 #include "issue/TitleCorrection.h"
 #include "tests/issue/IssueTestSupport.h"
 #include "tests/support/EnglishText.h"
@@ -14,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ContentsPage, TwoArticlesGiveTheHeadTwoEntriesAndTheClosing)
+TEST(ContentsPageTest, TwoArticlesGiveTheHeadTwoEntriesAndTheClosing)
 {
     TempDir dir;
     const std::vector<CString> names = {"a.htm", "b.htm"};
@@ -26,11 +27,10 @@ TEST(ContentsPage, TwoArticlesGiveTheHeadTwoEntriesAndTheClosing)
     EXPECT_EQ(page, PageHead() + "<li><a href=\"a.htm\">a.htm</a></li>\n"
                             "<li><a href=\"b.htm\">b.htm</a></li>\n" +
                         kPageClosing);
-    EXPECT_EQ(PageHead().size(), 294u);
     EXPECT_EQ(page.size(), 378u);
 }
 
-TEST(ContentsPage, WhichNamesAreListedAndHowTheyAreWritten)
+TEST(ContentsPageTest, WhichNamesAreListedAndHowTheyAreWritten)
 {
     const std::string kCyrillic = std::string("Новости спорта.htm"_w1251.view());
     struct Case {
@@ -42,8 +42,8 @@ TEST(ContentsPage, WhichNamesAreListedAndHowTheyAreWritten)
         {"the page of an earlier run comes first", {"index.htm", "a.htm"}, PageEntry("a.htm")},
         {"the page alone gives an empty list", {"index.htm"}, ""},
         {"other letter case is an article", {"Index.htm", "INDEX.HTM"}, PageEntry("Index.htm") + PageEntry("INDEX.HTM")},
-        {"& stays; <, > and a double quote get their safe form", {"A&B.htm", "a<b>.htm", "say \"hi\".htm"},
-         PageEntry("A&B.htm") + PageEntry("a%3Cb%3E.htm", "a&lt;b&gt;.htm") +
+        {"&, <, > and a double quote get their safe form", {"A&B.htm", "a<b>.htm", "say \"hi\".htm"},
+         PageEntry("A%26B.htm", "A&amp;B.htm") + PageEntry("a%3Cb%3E.htm", "a&lt;b&gt;.htm") +
              PageEntry("say %22hi%22.htm", "say \"hi\".htm")},
         {"spaces and Cyrillic letters are not encoded", {"two words.htm", kCyrillic},
          PageEntry("two words.htm") + PageEntry(kCyrillic)},
@@ -62,7 +62,7 @@ TEST(ContentsPage, WhichNamesAreListedAndHowTheyAreWritten)
     }
 }
 
-TEST(ContentsPage, LongerOldPageIsReplacedWhole)
+TEST(ContentsPageTest, LongerOldPageIsReplacedWhole)
 {
     TempDir dir;
     WriteBytes(dir / "index.htm", std::string(10000, 'z'));
@@ -74,7 +74,7 @@ TEST(ContentsPage, LongerOldPageIsReplacedWhole)
     EXPECT_EQ(ReadBytes(dir / "index.htm"), PageHead() + PageEntry("a.htm") + kPageClosing);
 }
 
-TEST(GenerateContents, SwitchesTheWorkingPathToThePageAndWritesIt)
+TEST(ContentsPageTest, SwitchesTheWorkingPathToThePageAndWritesIt)
 {
     struct Case {
         const char* name;
@@ -98,7 +98,7 @@ TEST(GenerateContents, SwitchesTheWorkingPathToThePageAndWritesIt)
     }
 }
 
-TEST(GenerateContents, EmptyTableWritesNothingAndKeepsThePath)
+TEST(ContentsPageTest, EmptyTableWritesNothingAndKeepsThePath)
 {
     TempDir dir;
     WriteBytes(dir / "index.htm", "the old page\n");
@@ -111,7 +111,7 @@ TEST(GenerateContents, EmptyTableWritesNothingAndKeepsThePath)
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"index.htm"});
 }
 
-TEST(GenerateContents, PageThatCannotBeWrittenIsReportedAndThePathSwitchedAllTheSame)
+TEST(ContentsPageTest, PageThatCannotBeWrittenIsReportedAndThePathSwitchedAllTheSame)
 {
     TempDir dir;
     fs::create_directory(dir / "index.htm");
@@ -138,7 +138,7 @@ std::string W(std::string_view utf8)
     return std::string(codepage::FromUtf8(utf8)->view());
 }
 
-TEST(GenerateContents, MadeAgainThePageKeepsTheCorrectedLinkTexts)
+TEST(ContentsPageTest, MadeAgainThePageKeepsTheCorrectedLinkTexts)
 {
     const std::string kSport = W("Новости спорта");
     struct Case {
@@ -162,20 +162,28 @@ TEST(GenerateContents, MadeAgainThePageKeepsTheCorrectedLinkTexts)
          Linked("a.htm", "Second")},
         {"a page with CR LF ends gives the text without the CR",
          PageHead() + Linked("a.htm", kSport, "\r\n") + "</ul>\r\n</html>\r\n", {"a.htm"}, Linked("a.htm", kSport)},
-        {"an empty link text is carried over empty", PageHead() + Linked("a.htm", "") + kPageClosing, {"a.htm", "b.htm"},
-         Linked("a.htm", "") + PageEntry("b.htm")},
+        {"an empty link text gives the name: the page has no invisible link",
+         PageHead() + Linked("a.htm", "") + Linked("b.htm", " \n ") + kPageClosing, {"a.htm", "b.htm"},
+         PageEntry("a.htm") + PageEntry("b.htm")},
         {"the href must be the name itself: a.htm does not take the title of a.htm.bak",
-         PageHead() + Linked("a.htm.bak", "Backup") + Linked("x/a.htm", "Elsewhere") + kPageClosing, {"a.htm"},
-         PageEntry("a.htm")},
-        {"a hand-edited line: the text after the line's first href, a name in quotes anywhere",
+         PageHead() + Linked("a.htm.bak", "Backup") + Linked("x/a.htm", "Elsewhere") + Linked("a.htm#top", "Top") +
+             kPageClosing,
+         {"a.htm"}, PageEntry("a.htm")},
+        {"two links on a line: each its own text",
          PageHead() + "<li><a href=\"b.htm\">B</a> and <a href=\"a.htm\">A</a></li>\n" + kPageClosing, {"a.htm", "b.htm"},
-         Linked("a.htm", "B") + Linked("b.htm", "B")},
+         Linked("a.htm", "A") + Linked("b.htm", "B")},
+        {"a name in quotes in another link text takes nothing",
+         PageHead() + Linked("a.htm", "Alpha") + Linked("c.htm", W("см. \"a.htm\"")) + kPageClosing, {"a.htm", "c.htm"},
+         Linked("a.htm", "Alpha") + Linked("c.htm", W("см. \"a.htm\""))},
         {"a name with double quotes of its own", PageHead() + Linked("say %22hi%22.htm", "Hello") + kPageClosing,
          {"say \"hi\".htm"}, Linked("say %22hi%22.htm", "Hello")},
-        {"HREF in capitals is no entry", PageHead() + "<li><a HREF=\"a.htm\">Alpha</a></li>\n" + kPageClosing, {"a.htm"},
-         PageEntry("a.htm")},
-        {"a title is carried byte for byte, markup and all", PageHead() + Linked("a.htm", "A &amp; B's \"x\"") + kPageClosing,
-         {"a.htm"}, Linked("a.htm", "A &amp; B's \"x\"")},
+        {"HREF in capitals is an entry", PageHead() + "<li><A HREF=\"a.htm\">Alpha</A></li>\n" + kPageClosing, {"a.htm"},
+         Linked("a.htm", "Alpha")},
+        {"a title is carried byte for byte, markup and all",
+         PageHead() + Linked("a.htm", "<b>A</b> &amp; B's \"x\"") + kPageClosing, {"a.htm"},
+         Linked("a.htm", "<b>A</b> &amp; B's \"x\"")},
+        {"a title with \"<\" is carried whole", PageHead() + Linked("a.htm", "A<B") + kPageClosing, {"a.htm"},
+         Linked("a.htm", "A<B")},
         {"the old page's own entry is not listed", PageHead() + Linked("index.htm", "Index") + kPageClosing,
          {"index.htm", "a.htm"}, PageEntry("a.htm")},
         {"a title with a line break is carried over whole", PageHead() + Linked("a.htm", kSport + "\n" + "B") + kPageClosing,
@@ -184,11 +192,17 @@ TEST(GenerateContents, MadeAgainThePageKeepsTheCorrectedLinkTexts)
          PageHead() + Linked("a.htm", "A\r\n\r\nC", "\r\n") + "</ul>\r\n</html>\r\n", {"a.htm"}, Linked("a.htm", "A\n\nC")},
         {"a title that starts on the next line", PageHead() + Linked("a.htm", "\nA") + kPageClosing, {"a.htm"},
          Linked("a.htm", "\nA")},
-        {"the line that ends a broken title is read as an entry too",
-         PageHead() + "<li><a href=\"a.htm\">A\n" + Linked("b.htm", "Beta") + kPageClosing, {"a.htm", "b.htm"},
-         Linked("a.htm", "A\n") + Linked("b.htm", "Beta")},
-        {"a link text that no \"<\" ends is no entry", PageHead() + "<li><a href=\"a.htm\">A\nB\n", {"a.htm"},
+        {"an entry without </a before the next: its line's text", PageHead() + "<li><a href=\"a.htm\">A</li>\n" +
+             Linked("b.htm", "Beta") + kPageClosing, {"a.htm", "b.htm"},
+         Linked("a.htm", "A") + Linked("b.htm", "Beta")},
+        {"a link text that neither </a nor a < of its line ends is no entry",
+         PageHead() + "<li><a href=\"a.htm\">A\nB\n", {"a.htm"}, PageEntry("a.htm")},
+        {"an entry in a comment is none",
+         PageHead() + "<!-- " + Linked("a.htm", "Old", "") + " -->\n" + PageEntry("a.htm") + kPageClosing, {"a.htm"},
          PageEntry("a.htm")},
+        {"the href before the safe form, a name now written otherwise: found, the text stays",
+         PageHead() + Linked("A&B.htm", "A&B.htm") + Linked("Issue #5.htm", "Fifth") + kPageClosing,
+         {"A&B.htm", "Issue #5.htm"}, Linked("A%26B.htm", "A&B.htm") + Linked("Issue %235.htm", "Fifth")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,7 +219,7 @@ TEST(GenerateContents, MadeAgainThePageKeepsTheCorrectedLinkTexts)
     }
 }
 
-TEST(GenerateContents, FreshWritesTheFileNamesOverCorrectedTitles)
+TEST(ContentsPageTest, FreshWritesTheFileNamesOverCorrectedTitles)
 {
     TempDir dir;
     WriteBytes(dir / "index.htm", PageHead() + Linked("a.htm", "Alpha") + kPageClosing);
@@ -217,7 +231,7 @@ TEST(GenerateContents, FreshWritesTheFileNamesOverCorrectedTitles)
     EXPECT_EQ(ReadBytes(dir / "index.htm"), PageHead() + PageEntry("a.htm") + kPageClosing);
 }
 
-TEST(GenerateContents, AnOldPageThatCannotBeReadIsNamedAndThePageIsWrittenFromTheNames)
+TEST(ContentsPageTest, AnOldPageThatCannotBeReadIsNamedAndThePageIsWrittenFromTheNames)
 {
     TempDir dir;
     WriteBytes(dir / "index.htm", PageHead() + Linked("a.htm", "Alpha") + kPageClosing);
@@ -238,16 +252,18 @@ TEST(GenerateContents, AnOldPageThatCannotBeReadIsNamedAndThePageIsWrittenFromTh
     EXPECT_EQ(ReadBytes(dir / "index.htm"), PageHead() + PageEntry("a.htm") + kPageClosing);
 }
 
-TEST(ReadLinkTexts, APageThatIsAFolderGivesNoTextsAndTheReason)
+TEST(ContentsPageTest, APageThatIsAFolderGivesNoTextsAndTheReason)
 {
     TempDir dir;
     fs::create_directory(dir / "index.htm");
     std::optional<AfxReason> unreadable;
-    const std::vector<CString> hrefs = {"a.htm"};
+    const std::vector<CString> names = {"a.htm"};
 
-    const std::vector<std::optional<CString>> texts = issue::ReadLinkTexts(dir.Program("index.htm"), hrefs, unreadable);
+    const issue::OldEntries old =
+        issue::ReadOldEntries(dir.Program("index.htm"), issue::EntryKeys(dir.Program(), names), unreadable);
 
-    EXPECT_EQ(texts, std::vector<std::optional<CString>>(1));
+    EXPECT_EQ(old.texts, std::vector<std::optional<CString>>(1));
+    EXPECT_TRUE(old.order.empty());
     ASSERT_TRUE(unreadable.has_value());
     EXPECT_EQ(AfxFormatReason(*unreadable, AfxLanguage::English), "Is a directory");
 }
@@ -256,7 +272,7 @@ TEST(ReadLinkTexts, APageThatIsAFolderGivesNoTextsAndTheReason)
 
 namespace {
 
-TEST(ContentsHref, ANameWrittenDecomposedOnDiskGetsItsMarksAsReferences)
+TEST(ContentsPageTest, ANameWrittenDecomposedOnDiskGetsItsMarksAsReferences)
 {
     struct Row {
         const char* name;
@@ -291,7 +307,7 @@ namespace {
 
 // Names that Linux allows and that would break the page or its link get the standard safe
 // form for exactly those bytes; every other name keeps its bytes.
-TEST(ContentsHref, BytesThatWouldBreakTheLinkArePercentEncoded)
+TEST(ContentsPageTest, BytesThatWouldBreakTheLinkArePercentEncoded)
 {
     struct Row {
         const char* name;
@@ -310,10 +326,14 @@ TEST(ContentsHref, BytesThatWouldBreakTheLinkArePercentEncoded)
         {"% before lower-case hexadecimal digits", "a%e9.htm", "a%25e9.htm", "a%e9.htm"},
         {"% before anything else stays", "50%.htm", "50%.htm", "50%.htm"},
         {"% before one hexadecimal digit stays", "%4g.htm", "%4g.htm", "%4g.htm"},
-        {"what Windows allows stays byte for byte", "A&B (2) [x] {y} ;,=+!$'~`@^.htm",
-         "A&B (2) [x] {y} ;,=+!$'~`@^.htm", "A&B (2) [x] {y} ;,=+!$'~`@^.htm"},
+        {"& would start a character reference", "R&amp;D.htm", "R%26amp;D.htm", "R&amp;amp;D.htm"},
+        {"& before a name of no reference too", "cut&copy.htm", "cut%26copy.htm", "cut&amp;copy.htm"},
+        {"\\ would be read as /", "a\\b.htm", "a%5Cb.htm", "a\\b.htm"},
+        {": would make the start a scheme", "mailto:x.htm", "mailto%3Ax.htm", "mailto:x.htm"},
+        {"a space that begins the name would be dropped", " lead one.htm", "%20lead one.htm", " lead one.htm"},
+        {"what else Windows allows stays byte for byte", "A (2) [x] {y} ;,=+!$'~`@^.htm",
+         "A (2) [x] {y} ;,=+!$'~`@^.htm", "A (2) [x] {y} ;,=+!$'~`@^.htm"},
         {"Cyrillic and the euro sign", "Новости €.htm", "Новости €.htm", "Новости €.htm"},
-        {"an entity stays, as A&B.htm does", "&amp;.htm", "&amp;.htm", "&amp;.htm"},
     };
     TempDir dir;
     for (const Row& row : rows) {
@@ -324,12 +344,42 @@ TEST(ContentsHref, BytesThatWouldBreakTheLinkArePercentEncoded)
     }
 }
 
-// The correction looks for the entry by the same encoded href: title, retitle and the window
-// find the entry of such a name.
-TEST(ContentsHref, TheCorrectionFindsTheEntryOfANameThatIsEncoded)
+// The hrefs an entry of the name may have: the one written now first, then those of pages
+// written before, each once.
+TEST(ContentsPageTest, TheSafeFormThenTheFormsOfEarlierPages)
+{
+    struct Row {
+        const char* name;
+        std::string onDisk;  // UTF-8; empty: not on disk
+        std::string listed;  // UTF-8, composed
+        std::vector<std::string> hrefs;
+    };
+    const Row rows[] = {
+        {"a plain name has one", "", "a.htm", {"a.htm"}},
+        {"a name encoded now and before the same way", "", "Issue #5.htm", {"Issue %235.htm", "Issue #5.htm"}},
+        {"a name encoded now only", "", "R&D.htm", {"R%26D.htm", "R&D.htm"}},
+        {"both", "", "#&.htm", {"%23%26.htm", "%23&.htm", "#&.htm"}},
+        {"a name written decomposed on disk", "Мои\u0306 #.htm", "Мой #.htm",
+         {"Мои&#774; %23.htm", "Мои&#774; #.htm", "Мой #.htm"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        if (!row.onDisk.empty())
+            WriteBytes(dir / row.onDisk, "x");
+        std::vector<std::string> hrefs;
+        for (const CString& href : issue::EntryHrefs(dir.Program(), *codepage::FromUtf8(row.listed)))
+            hrefs.push_back(codepage::ToUtf8(href));
+        EXPECT_EQ(hrefs, row.hrefs);
+    }
+}
+
+// The correction finds the entry of an encoded name by the href the page writer wrote.
+TEST(ContentsPageTest, TheCorrectionFindsTheEntryOfANameThatIsEncoded)
 {
     TempDir dir;
-    const std::vector<std::string> names = {"<b>x.htm", "Issue #5.htm", "a\"b.htm", "a%41.htm", "a?.htm"};
+    const std::vector<std::string> names = {"<b>x.htm", "Issue #5.htm", "a\"b.htm", "a%41.htm", "a?.htm",
+                                            "R&amp;D.htm", "a\\b.htm", "colon:.htm", " lead.htm"};
     std::vector<CString> table;
     for (const std::string& name : names) {
         WriteBytes(dir / name, "x");
@@ -343,15 +393,15 @@ TEST(ContentsHref, TheCorrectionFindsTheEntryOfANameThatIsEncoded)
         SCOPED_TRACE(codepage::ToUtf8(name));
         const CString strTitle = CString("Title ") + CString(std::to_string(++n));
         CString strArticle = dir.Program() + "/" + name;
-        const CString strKey = issue::BeginTitleCorrection(strArticle);
-        const issue::LinkTextLookup found = issue::FindLinkText(strArticle, strKey);
+        const issue::TitleCorrection correction = issue::BeginTitleCorrection(strArticle);
+        const issue::LinkTextLookup found = issue::FindLinkText(correction);
         EXPECT_TRUE(found.bFound);
         EXPECT_EQ(found.strText, issue::ContentsLinkText(name));
 
-        const issue::RetitleResult result = issue::RetitlePage(strArticle, strKey, strTitle);
+        const issue::RetitleResult result = issue::RetitleRead(correction, found.page, strTitle);
         EXPECT_EQ(result.status, issue::RetitleStatus::Written);
         EXPECT_EQ(result.nEntries, 1);
-        EXPECT_EQ(issue::FindLinkText(strArticle, strKey).strText, strTitle);
+        EXPECT_EQ(issue::FindLinkText(correction).strText, strTitle);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
+#include "issue/IssueFolder.h"
 #include "tests/issue/IssueTestSupport.h"
 
 namespace {
@@ -50,6 +51,7 @@ TEST_F(FileFindFolder, ListsMatchingNamesInTheNtfsOrder)
                                                        "ёлка.htm", "й.htm", "Мир.htm"}));
     // 日本.htm and the name that is not UTF-8 have no Windows-1251 form; 日本.txt does not match.
     EXPECT_EQ(result.nUnmappable, 2);
+    EXPECT_EQ(result.unlisted, (std::vector<std::string>{"日本.htm", "\xff.htm"}));
 }
 
 TEST_F(FileFindFolder, MatchesWildcardsWithoutRegardToLetterCase)
@@ -91,6 +93,9 @@ TEST(FileFind, ANameAndItsDecomposedTwinAreListedOnce)
 
     EXPECT_EQ(Names(result), (std::vector<std::string>{"ёж.htm", "й.htm"}));
     EXPECT_EQ(result.nUnmappable, 1);
+    EXPECT_EQ(result.unlisted, std::vector<std::string>{"и\u0306.htm"});
+    EXPECT_EQ(codepage::ToUtf8(AfxFormatMessage(issue::UnlistedNamesMessage(result), AfxLanguage::English)),
+              "1 file name has no Windows-1251 form and is not listed: \"и?.htm\".");
     EXPECT_EQ(AfxNativePath(dir.Program() + "/" + *codepage::FromUtf8("й.htm")), (dir / "й.htm").string());
 }
 

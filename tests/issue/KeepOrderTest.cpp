@@ -48,8 +48,13 @@ TEST(KeepOrder, TheOldPagesOrderThenTheNewArticles)
         {"a page edited by hand, CR LF and all",
          "<p>Содержание</p>\r\n<li><A HREF=\"a.htm\">upper case</A>\r\n<li><b><a href=\"d.htm\">D</a></b>\r\n"
          "<li><a href=\"a.htm.bak\">the old one</a>\r\n<li><a href=\"c.htm\">C</a></li>",
-         {"d.htm", "c.htm", "a.htm", "b.htm"},
-         {"D", "C", std::nullopt, std::nullopt}},
+         {"a.htm", "d.htm", "c.htm", "b.htm"},
+         {"upper case", "D", "C", std::nullopt}},
+        {"two links on a line, one in a comment, one in another's link text",
+         "<li><a href=\"c.htm\">C</a> <a href=\"b.htm\">B</a>\n<!-- <a href=\"d.htm\">old</a> -->\n"
+         "<li><a href=\"a.htm\">see \"d.htm\"</a>\n",
+         {"c.htm", "b.htm", "a.htm", "d.htm"},
+         {"C", "B", "see \"d.htm\"", std::nullopt}},
         {"no entries: the folder's order", "<p>empty</p>\n", {"a.htm", "b.htm", "c.htm", "d.htm"}, {}},
     };
     for (const Case& c : cases) {

@@ -9,7 +9,27 @@
 
 namespace {
 
-TEST(PageFormOfTitle, Windows1251WithReferencesAndEntities)
+class PageTitlesTest : public ::testing::Test {
+protected:
+    // A page as the contents command writes it, then changed by hand as the case needs.
+    std::string Page(const std::vector<CString>& names)
+    {
+        AfxMessage failure;
+        EXPECT_TRUE(issue::WriteContentsPage(m_dir.Program("index.htm"), names, failure))
+            << AfxFormatMessage(failure, AfxLanguage::English).str();
+        return ReadBytes(m_dir / "index.htm");
+    }
+    static void Replace(std::string& page, const std::string& from, const std::string& to)
+    {
+        const std::size_t at = page.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        page.replace(at, from.size(), to);
+    }
+
+    TempDir m_dir;
+};
+
+TEST_F(PageTitlesTest, Windows1251WithReferencesAndEntities)
 {
     struct Case {
         const char* name;
@@ -30,27 +50,7 @@ TEST(PageFormOfTitle, Windows1251WithReferencesAndEntities)
     }
 }
 
-class ApplyTitlesTest : public ::testing::Test {
-protected:
-    // A page as the contents command writes it, then changed by hand as the case needs.
-    std::string Page(const std::vector<CString>& names)
-    {
-        AfxMessage failure;
-        EXPECT_TRUE(issue::WriteContentsPage(m_dir.Program("index.htm"), names, failure))
-            << AfxFormatMessage(failure, AfxLanguage::English).str();
-        return ReadBytes(m_dir / "index.htm");
-    }
-    static void Replace(std::string& page, const std::string& from, const std::string& to)
-    {
-        const std::size_t at = page.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        page.replace(at, from.size(), to);
-    }
-
-    TempDir m_dir;
-};
-
-TEST_F(ApplyTitlesTest, GivesUncorrectedEntriesTheirTitleAndLeavesCorrectedOnes)
+TEST_F(PageTitlesTest, GivesUncorrectedEntriesTheirTitleAndLeavesCorrectedOnes)
 {
     const CString kSport = "Новости спорта"_w1251;
     const CString kMine = "Мой заголовок"_w1251;
@@ -61,10 +61,10 @@ TEST_F(ApplyTitlesTest, GivesUncorrectedEntriesTheirTitleAndLeavesCorrectedOnes)
     WriteBytes(m_dir / "index.htm", page);
 
     const std::vector<issue::ArticleTitleEntry> titles = {
-        {"a.htm", "a.htm", kSport},
-        {"b.htm", "b.htm", "Другое"_w1251},
-        {"c.htm", "c.htm", ""},  // no title of its own: never emptied
-        {"d.htm", "d.htm", "D &amp; E"},
+        {"a.htm", kSport},
+        {"b.htm", "Другое"_w1251},
+        {"c.htm", ""},  // no title of its own: never emptied
+        {"d.htm", "D &amp; E"},
     };
     struct Case {
         const char* name;
@@ -113,72 +113,66 @@ TEST_F(ApplyTitlesTest, GivesUncorrectedEntriesTheirTitleAndLeavesCorrectedOnes)
     EXPECT_EQ(ReadBytes(m_dir / "index.htm"), applied);
 }
 
-TEST_F(ApplyTitlesTest, APageWithCrLfIsRewrittenWithLfOnlyWhenSomethingChanges)
+TEST_F(PageTitlesTest, APageWithCrLfIsRewrittenWithLfOnlyWhenSomethingChanges)
 {
     const std::string crlf = "<ul>\r\n<li><a href=\"a.htm\">a.htm</a></li>\r\n</ul>\r\n";
     WriteBytes(m_dir / "index.htm", crlf);
-    const std::vector<issue::ArticleTitleEntry> none = {{"b.htm", "b.htm", "B"}};
+    const std::vector<issue::ArticleTitleEntry> none = {{"b.htm", "B"}};
     EXPECT_EQ(issue::ApplyTitles(m_dir.Program("index.htm"), none, false, true).status,
               issue::ApplyTitlesStatus::Unchanged);
     EXPECT_EQ(ReadBytes(m_dir / "index.htm"), crlf);
 
-    const std::vector<issue::ArticleTitleEntry> titles = {{"a.htm", "a.htm", "A"}};
+    const std::vector<issue::ArticleTitleEntry> titles = {{"a.htm", "A"}};
     EXPECT_EQ(issue::ApplyTitles(m_dir.Program("index.htm"), titles, false, true).status,
               issue::ApplyTitlesStatus::Written);
     EXPECT_EQ(ReadBytes(m_dir / "index.htm"), "<ul>\n<li><a href=\"a.htm\">A</a></li>\n</ul>\n");
 }
 
-// The key holds the href as the page writer wrote it (a letter written decomposed on disk has
-// its mark as a reference there), and the link text is still the name, composed.
-TEST_F(ApplyTitlesTest, FindsTheEntryByItsHref)
+// An entry is found by the href the page writer wrote (a letter written decomposed on disk
+// has its mark as a reference there), and its link text is still the name, composed.
+TEST_F(PageTitlesTest, FindsTheEntryByItsHref)
 {
     const CString kName = "й.htm"_w1251;
     const CString kHref = "и&#774;.htm"_w1251;
+    WriteBytes(m_dir / "и\u0306.htm", "x");
     WriteBytes(m_dir / "index.htm", "<ul>\n<li><a href=\"" + kHref.str() + "\">" + kName.str() + "</a></li>\n</ul>\n");
-    const std::vector<issue::ArticleTitleEntry> titles = {{kName, kHref, "Краткий"_w1251}};
+    const std::vector<issue::ArticleTitleEntry> titles = {{kName, "Краткий"_w1251}};
     const issue::ApplyTitlesResult result = issue::ApplyTitles(m_dir.Program("index.htm"), titles, false, true);
     EXPECT_EQ(result.status, issue::ApplyTitlesStatus::Written);
     EXPECT_EQ(ReadBytes(m_dir / "index.htm"),
               "<ul>\n<li><a href=\"" + kHref.str() + "\">" + std::string("Краткий"_w1251.view()) + "</a></li>\n</ul>\n");
 }
 
-TEST_F(ApplyTitlesTest, AMissingPageIsAFailureAndIsNotCreated)
+// Untitled is the name as the page writer writes it, as it wrote it before "&" became &amp;,
+// and as it is: each gets the title; a title typed by hand does not.
+TEST_F(PageTitlesTest, AnEntryIsUntitledWhileItsTextIsTheNameInAnyOfItsForms)
 {
-    const std::vector<issue::ArticleTitleEntry> titles = {{"a.htm", "a.htm", "A"}};
+    WriteBytes(m_dir / "index.htm", "<ul>\n"
+                                    "<li><a href=\"R%26D%3C.htm\">R&amp;D&lt;.htm</a></li>\n"
+                                    "<li><a href=\"R%26D%3C.htm\">R&D&lt;.htm</a></li>\n"
+                                    "<li><a href=\"R&D<.htm\">R&D<.htm</a></li>\n"
+                                    "<li><a href=\"R&D<.htm\">R and D</a></li>\n"
+                                    "</ul>\n");
+    const std::vector<issue::ArticleTitleEntry> titles = {{"R&D<.htm", "T"}};
+    const issue::ApplyTitlesResult result = issue::ApplyTitles(m_dir.Program("index.htm"), titles, false, true);
+    EXPECT_EQ(result.status, issue::ApplyTitlesStatus::Written);
+    EXPECT_EQ(result.changes.size(), 3u);
+    EXPECT_EQ(ReadBytes(m_dir / "index.htm"), "<ul>\n"
+                                              "<li><a href=\"R%26D%3C.htm\">T</a></li>\n"
+                                              "<li><a href=\"R%26D%3C.htm\">T</a></li>\n"
+                                              "<li><a href=\"R&D<.htm\">T</a></li>\n"
+                                              "<li><a href=\"R&D<.htm\">R and D</a></li>\n"
+                                              "</ul>\n");
+}
+
+TEST_F(PageTitlesTest, AMissingPageIsAFailureAndIsNotCreated)
+{
+    const std::vector<issue::ArticleTitleEntry> titles = {{"a.htm", "A"}};
     const issue::ApplyTitlesResult result = issue::ApplyTitles(m_dir.Program("index.htm"), titles, false, true);
     EXPECT_EQ(result.status, issue::ApplyTitlesStatus::ReadFailed);
     EXPECT_EQ(AfxFormatMessage(result.failure, AfxLanguage::English).str(),
               "Cannot read \"" + (m_dir / "index.htm").string() + "\": No such file or directory.");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "index.htm"));
-}
-
-TEST(FindArticlesOfLine, EveryKeyOfTheLineInItsOrder)
-{
-    // An href may be three times as long as its 255-byte name ("#" is "%23").
-    const std::string longHref = std::string(250, '%') + "23.htm";
-    const std::vector<CString> names = {"a.htm", "say \"hi\".htm", "b.htm", "", CString(longHref)};
-    const issue::ArticleKeys keys = issue::MakeArticleKeys(names);
-    struct Case {
-        const char* name;
-        std::string line;
-        std::vector<std::size_t> articles;
-    };
-    const Case cases[] = {
-        {"one entry", "<li><a href=\"b.htm\">b.htm</a></li>", {2}},
-        {"a longer name holds no key", "<li><a href=\"b.htm.bak\">b.htm</a></li>", {}},
-        {"a name with double quotes", "<li><a href=\"say \"hi\".htm\">x</a></li>", {1}},
-        {"two links: in their order", "<a href=\"b.htm\">B</a> <a href=\"a.htm\">A</a>", {2, 0}},
-        {"no href: no entry line", "<p title=\"a.htm\">a.htm</p>", {}},
-        {"an empty name is no key", "<a href=\"\">x</a>", {}},
-        {"an href longer than any name", "<a href=\"" + longHref + "\">x</a>", {4}},
-    };
-    std::vector<std::size_t> articles;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::optional<issue::EntryLine> entry = issue::FindArticlesOfLine(CString(c.line), keys, articles);
-        EXPECT_EQ(entry.has_value(), !c.articles.empty());
-        EXPECT_EQ(articles, c.articles);
-    }
 }
 
 }  // namespace

@@ -286,67 +286,96 @@ TEST(SafeFile, InPlaceRewriteOnAFullDiskFailsBeforeAnOldByteChanges)
 
 // Where no new file can take the page's place, the page is rewritten in place: same inode,
 // nothing left in the folder, no copy left behind.
+struct InPlaceCase {
+    const char* name;
+    // Makes the fault; returns what undoes it, or nothing when the machine cannot make it.
+    std::function<std::shared_ptr<void>(const TempDir& dir)> prepare;
+    bool bAsNobody;
+};
+
+// Writes the page where the case's fault stands and checks that it was rewritten in place;
+// false, checking nothing, when this machine cannot make the fault.
+bool RewritesInPlace(const InPlaceCase& c)
+{
+    SCOPED_TRACE(c.name);
+    const StateHome state;
+    TempDir dir;
+    WriteBytes(dir / "index.htm", kOldPage);
+    const ino_t inode = InodeOf(dir / "index.htm");
+    const std::shared_ptr<void> fault = c.prepare(dir);
+    if (!fault)
+        return false;
+    const std::vector<std::string> before = ListFolder(dir.path());
+
+    const std::string outcome =
+        c.bAsNobody ? WriteAsNobody(dir.Program("index.htm"), "new\n")
+                    : [&] {
+                          const WriteOutcome o = Write(dir.Program("index.htm"), "new\n");
+                          return o.bWritten ? std::string("written") : EnglishStr(o.failure);
+                      }();
+
+    EXPECT_EQ(outcome, "written");
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), "new\n");
+    EXPECT_EQ(InodeOf(dir / "index.htm"), inode);
+    EXPECT_EQ(ListFolder(dir.path()), before);
+    if (fs::exists(dir / "copy.htm")) {
+        EXPECT_EQ(ReadBytes(dir / "copy.htm"), "new\n");
+    }
+    EXPECT_EQ(ListFolder(state.Folder()), std::vector<std::string>{});
+    return true;
+}
+
+InPlaceCase FolderFlagsCase(const char* name, int nFlags)
+{
+    return {name, [nFlags](const TempDir& dir) -> std::shared_ptr<void> {
+                auto set = std::make_shared<InodeFlags>(dir.path(), nFlags);
+                return set->Set() ? set : nullptr;
+            }, false};
+}
+
 TEST(SafeFile, FoldersThatTakeNoRenameAndLinkedPagesAreRewrittenInPlace)
 {
-    struct Case {
-        const char* name;
-        // Makes the fault; returns what undoes it, or nothing when the machine cannot make it.
-        std::function<std::shared_ptr<void>(const TempDir& dir)> prepare;
-        bool bAsNobody;
-    };
-    const auto flags = [](int nFlags) {
-        return [nFlags](const TempDir& dir) -> std::shared_ptr<void> {
-            auto set = std::make_shared<InodeFlags>(dir.path(), nFlags);
-            return set->Set() ? set : nullptr;
-        };
-    };
-    const Case cases[] = {
+    const InPlaceCase cases[] = {
         {"a folder its user may not write", [](const TempDir& dir) -> std::shared_ptr<void> {
              GiveToNobody(dir.path());
              ::chmod(dir.path().c_str(), 0555);
              return std::make_shared<int>(0);
          }, true},
-        {"an append-only folder (chattr +a)", flags(FS_APPEND_FL), false},
-        {"an immutable folder (chattr +i)", flags(FS_IMMUTABLE_FL), false},
         {"a page with a second hard link", [](const TempDir& dir) -> std::shared_ptr<void> {
              fs::create_hard_link(dir / "index.htm", dir / "copy.htm");
              return std::make_shared<int>(0);
          }, false},
-        {"a sticky folder and another user's page", [](const TempDir& dir) -> std::shared_ptr<void> {
-             ::chmod((dir / "index.htm").c_str(), 0666);
-             ::chmod(dir.path().c_str(), 01777);
-             return ::geteuid() == 0 ? std::make_shared<int>(0) : nullptr;
-         }, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const StateHome state;
-        TempDir dir;
-        WriteBytes(dir / "index.htm", kOldPage);
-        const ino_t inode = InodeOf(dir / "index.htm");
-        const std::shared_ptr<void> fault = c.prepare(dir);
-        if (!fault) {
-            std::cout << "skipped, this machine cannot make it: " << c.name << "\n";
-            continue;
-        }
-        const std::vector<std::string> before = ListFolder(dir.path());
+    // Every machine can make these two.
+    for (const InPlaceCase& c : cases)
+        RewritesInPlace(c);
+}
 
-        const std::string outcome =
-            c.bAsNobody ? WriteAsNobody(dir.Program("index.htm"), "new\n")
-                        : [&] {
-                              const WriteOutcome o = Write(dir.Program("index.htm"), "new\n");
-                              return o.bWritten ? std::string("written") : EnglishStr(o.failure);
-                          }();
+// The cases that need the superuser or a file system that keeps the attribute: skipped where
+// this machine cannot make them.
+TEST(SafeFile, AnAppendOnlyFolderRewritesThePageInPlace)
+{
+    if (!RewritesInPlace(FolderFlagsCase("an append-only folder (chattr +a)", FS_APPEND_FL)))
+        GTEST_SKIP() << "this machine cannot make the folder append-only (chattr +a needs root and ext4 or the like)";
+}
 
-        EXPECT_EQ(outcome, "written");
-        EXPECT_EQ(ReadBytes(dir / "index.htm"), "new\n");
-        EXPECT_EQ(InodeOf(dir / "index.htm"), inode);
-        EXPECT_EQ(ListFolder(dir.path()), before);
-        if (fs::exists(dir / "copy.htm")) {
-            EXPECT_EQ(ReadBytes(dir / "copy.htm"), "new\n");
-        }
-        EXPECT_EQ(ListFolder(state.Folder()), std::vector<std::string>{});
-    }
+TEST(SafeFile, AnImmutableFolderRewritesThePageInPlace)
+{
+    if (!RewritesInPlace(FolderFlagsCase("an immutable folder (chattr +i)", FS_IMMUTABLE_FL)))
+        GTEST_SKIP() << "this machine cannot make the folder immutable (chattr +i needs root and ext4 or the like)";
+}
+
+TEST(SafeFile, AnotherUsersPageInAStickyFolderIsRewrittenInPlace)
+{
+    const InPlaceCase sticky = {"a sticky folder and another user's page",
+                                [](const TempDir& dir) -> std::shared_ptr<void> {
+                                    ::chmod((dir / "index.htm").c_str(), 0666);
+                                    ::chmod(dir.path().c_str(), 01777);
+                                    return ::geteuid() == 0 ? std::make_shared<int>(0) : nullptr;
+                                },
+                                true};
+    if (!RewritesInPlace(sticky))
+        GTEST_SKIP() << "only root can make a page of another user in a sticky folder";
 }
 
 std::string Attribute(const fs::path& path, const char* pszName)
@@ -563,6 +592,52 @@ TEST(SafeFile, TheNextWriteRemovesANewFileThatAKilledWriteLeft)
     expected.push_back("index.htm");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ListFolder(dir.path()), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// What the writer refuses is said before anything is written, in its own words: the page's
+// states that the write refuses give the same message beforehand, the others none.
+TEST(SafeFile, AWriteRefusalSaysBeforehandWhatTheWriteWouldSay)
+{
+    const StateHome state;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool bRefused;
+    };
+    const Case cases[] = {
+        {"no page", [](const fs::path&) {}, false},
+        {"a page", [](const fs::path& p) { WriteBytes(p, kOldPage); }, false},
+        {"a symbolic link", [](const fs::path& p) { fs::create_symlink("elsewhere.htm", p); }, true},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, true},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, true},
+        {"a copy left by a rewrite in place that did not finish",
+         [&state](const fs::path& p) {
+             WriteBytes(p, kOldPage);
+             struct stat st {};
+             ASSERT_EQ(::stat(p.c_str(), &st), 0);
+             WriteBytes(state.Folder() / ("page-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + ".htm"),
+                        kOldPage);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir / "index.htm");
+
+        const std::optional<AfxMessage> refusal = AfxWriteRefusal(dir.Program("index.htm"));
+        const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
+
+        EXPECT_EQ(refusal.has_value(), c.bRefused);
+        EXPECT_EQ(outcome.bWritten, !c.bRefused);
+        if (refusal) {
+            EXPECT_EQ(English(*refusal), English(outcome.failure));
+        }
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 # The user's guide: its pages are UTF-8 and valid HTML (tidy reports nothing), every link
 # and picture of a page reaches a file or an anchor that is there, the CHM's table of
 # contents is the pages' own, and Korvalent.chm (where chmcmd made one) holds the pages and
-# the screenshot byte for byte.
+# the screenshot byte for byte. Where a tool of a check is not installed (identify, chmcmd,
+# extract_chmLib), the other checks still run; if they pass, the test ends with 77 (skipped),
+# so that what was not checked is not reported as passed.
 # Usage: guide.sh HELP-SOURCE-DIR BUILT-GUIDE-DIR (the folder beside the program)
 set -u
 source_dir=$1
@@ -18,7 +20,10 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
+skipped=()
 fail() { echo "FAIL: $*"; status=1; }
+command -v identify >/dev/null 2>&1 ||
+    skipped+=("identify (imagemagick) is not installed: the pictures' sizes are not compared")
 
 pages=()
 for page in "$built"/help/*.html; do pages+=("$page"); done
@@ -75,10 +80,17 @@ if [ -f "$built/Korvalent.chm" ]; then
         iconv -f CP1251 -t UTF-8 "$work/chm/Korvalent.hhc" | cmp -s - "$source_dir/Korvalent.hhc" ||
             fail "Korvalent.chm's table of contents is not the source's in Windows-1251"
     else
-        echo "extract_chmLib (libchm-bin) is not installed: Korvalent.chm is not looked into"
+        skipped+=("extract_chmLib (libchm-bin) is not installed: Korvalent.chm is not looked into")
     fi
 elif command -v chmcmd >/dev/null 2>&1; then
     fail "chmcmd is installed, but no Korvalent.chm was made"
+else
+    skipped+=("chmcmd is not installed: no Korvalent.chm was made to look into")
 fi
-[ $status -eq 0 ] && echo "PASS: the user's guide"
-exit $status
+[ $status -eq 0 ] || exit $status
+if [ ${#skipped[@]} -gt 0 ]; then
+    printf 'SKIP: %s\n' "${skipped[@]}"
+    echo "every other check of the user's guide passed"
+    exit 77
+fi
+echo "PASS: the user's guide"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The manual pages render through man without a warning, and name every command and switch
 # that the programs' own --help lists, and every exit status that they document.
-# Both carry the program's version in their title line.
-# Usage: man-pages.sh MAN-SOURCE-DIR KORVALENT KORVALENT-CLI VERSION
+# Both carry the program's version in their title line. Without a locale (man then writes
+# ASCII) they render without a warning too, the Russian names spelled in Latin letters and
+# the page saying so.
+# Usage: man-pages.sh BUILT-MAN-DIR KORVALENT KORVALENT-CLI VERSION
 set -u
 man_dir=$1
 korvalent=$2
@@ -57,6 +59,33 @@ DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$korvalent" --help >"$work/korvalent
 "$korvalent_cli" --help >"$work/korvalent-cli.help"
 check_page korvalent.1 "$work/korvalent.help"
 check_page korvalent-cli.1 "$work/korvalent-cli.help"
+
+# PAGE-NAME CYRILLIC LATIN: without a locale the page renders without a warning, spells
+# CYRILLIC as LATIN and says why; in UTF-8 it shows CYRILLIC and says nothing of it.
+check_page_without_locale() {
+    local page=$1 cyrillic=$2 latin=$3
+    local rendered="$work/$page.c.txt"
+    if ! env -u LANG -u LC_ALL -u LC_CTYPE -u LC_MESSAGES -u LANGUAGE \
+            MANROFFOPT=-rHY=0 man --warnings -l "$man_dir/$page" >"$rendered" 2>"$work/$page.c.err"; then
+        echo "FAIL: man could not render $page without a locale"; cat "$work/$page.c.err"; status=1; return
+    fi
+    if [ -s "$work/$page.c.err" ]; then
+        echo "FAIL: man warns about $page without a locale:"; head -5 "$work/$page.c.err"; status=1
+    fi
+    tr -s ' \n' '  ' <"$rendered" >"$work/$page.c.flat"
+    grep -qF -- "$latin" "$work/$page.c.flat" || { echo "FAIL: $page without a locale does not spell \"$latin\""; status=1; }
+    grep -qF "in Latin letters" "$work/$page.c.flat" || { echo "FAIL: $page without a locale does not say why it spells in Latin letters"; status=1; }
+    if LC_ALL=C grep -q '[^ -~]' "$rendered"; then
+        echo "FAIL: $page without a locale is not ASCII"; status=1
+    fi
+    grep -qF -- "$cyrillic" "$work/$page.flat" || { echo "FAIL: $page in UTF-8 does not show \"$cyrillic\""; status=1; }
+    if grep -qF "in Latin letters" "$work/$page.flat"; then
+        echo "FAIL: $page in UTF-8 says it spells in Latin letters"; status=1
+    fi
+}
+check_page_without_locale korvalent.1 "Выбрать папку" "Vybrat' papku"
+check_page_without_locale korvalent-cli.1 "Оглавление" "Oglavlenie"
+[ $status -eq 0 ] && echo "PASS: both pages without a locale"
 
 # The exit statuses the batch tool documents (0, 1, 2) are each in its page.
 for code in 0 1 2; do

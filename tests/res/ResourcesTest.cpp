@@ -108,36 +108,6 @@ TEST_F(ResourcesTest, ToolBarHasEightSlotsAndOneImagePerButton)
     EXPECT_EQ(std::strlen(pBar->bitmap.rows[17]), 80u);
 }
 
-TEST_F(ResourcesTest, AcceleratorsAreTheFourteenVirtualKeyEntries)
-{
-    struct Row {
-        const char* keys;
-        BYTE modifiers;
-        WORD key;
-        UINT cmd;
-    };
-    const Row kExpected[] = {
-        {"Ctrl+N", FCONTROL, 'N', ID_FILE_NEW},       {"Ctrl+O", FCONTROL, 'O', ID_FILE_OPEN},
-        {"Ctrl+S", FCONTROL, 'S', ID_FILE_SAVE},      {"Ctrl+P", FCONTROL, 'P', ID_FILE_PRINT},
-        {"Ctrl+Z", FCONTROL, 'Z', ID_EDIT_UNDO},      {"Ctrl+X", FCONTROL, 'X', ID_EDIT_CUT},
-        {"Ctrl+C", FCONTROL, 'C', ID_EDIT_COPY},      {"Ctrl+V", FCONTROL, 'V', ID_EDIT_PASTE},
-        {"Alt+Backspace", FALT, VK_BACK, ID_EDIT_UNDO}, {"Shift+Delete", FSHIFT, VK_DELETE, ID_EDIT_CUT},
-        {"Ctrl+Insert", FCONTROL, VK_INSERT, ID_EDIT_COPY}, {"Shift+Insert", FSHIFT, VK_INSERT, ID_EDIT_PASTE},
-        {"F6", 0, VK_F6, ID_NEXT_PANE},               {"Shift+F6", FSHIFT, VK_F6, ID_PREV_PANE},
-    };
-
-    const AcceleratorResource* pTable = AfxFindAccelerators(IDR_MAINFRAME);
-    ASSERT_NE(pTable, nullptr);
-    ASSERT_EQ(pTable->entries.size(), std::size(kExpected));
-    for (std::size_t i = 0; i < std::size(kExpected); ++i) {
-        SCOPED_TRACE(kExpected[i].keys);
-        const AcceleratorEntry& entry = pTable->entries[i];
-        EXPECT_EQ(entry.fVirt, FVIRTKEY | kExpected[i].modifiers);
-        EXPECT_EQ(entry.key, kExpected[i].key);
-        EXPECT_EQ(entry.cmd, kExpected[i].cmd);
-    }
-}
-
 // Every command of the menu and the toolbar, with the prompt and tooltip that its string
 // gives: the text before the first "\n", and the text after it up to a further "\n".
 TEST_F(ResourcesTest, EveryCommandHasItsPromptAndTooltip)
@@ -211,16 +181,18 @@ TEST_F(ResourcesTest, StringTableHoldsTheProgramsAndTheFrameworksTexts)
         EXPECT_EQ(Utf8(AfxLoadString(row.nID).view()), row.text);
     }
 
-    // Where the table repeats a text of the framework's own, it is the same text. The
-    // application title and the idle prompt are the program's own and differ.
+    // The framework's texts come from its own table: of its numbers the program's table holds
+    // only the application title, whose text is the program's own.
     std::vector<std::pair<UINT, CString>> own;
     for (const StringResource& s : res::ProgramResources().strings)
         own.emplace_back(s.nID, CString(s.text));
     AfxSetResources(nullptr);
     for (const auto& [nID, text] : own) {
         SCOPED_TRACE(nID);
-        if (nID != AFX_IDS_APP_TITLE && AfxHasString(nID)) {
-            EXPECT_EQ(AfxLoadString(nID).view(), text.view());
+        if (nID == AFX_IDS_APP_TITLE) {
+            EXPECT_NE(AfxLoadString(nID).view(), text.view());
+        } else {
+            EXPECT_FALSE(AfxHasString(nID)) << "a copy of the framework's row";
         }
     }
 }

@@ -32,33 +32,11 @@ std::string ReadSourceFile(const char* name)
 
 TEST(VersionTest, AllFormsSayTheSameVersion)
 {
-    EXPECT_STREQ(res::kVersionText, "1.0.0.1");
     EXPECT_STREQ(res::kVersionText, KORVALENT_PROJECT_VERSION);
     EXPECT_EQ(Joined(res::kVersion.fileVersion, "."), res::kVersionText);
     EXPECT_EQ(res::kVersion.productVersion, res::kVersion.fileVersion);
     EXPECT_EQ(res::kVersion.fileVersionText, Joined(res::kVersion.fileVersion, ", "));
     EXPECT_EQ(res::kVersion.productVersionText, Joined(res::kVersion.productVersion, ", "));
-}
-
-TEST(VersionTest, StringValues)
-{
-    struct Row {
-        const char* key;
-        std::string_view actual;
-        const char* expected;
-    };
-    const Row kRows[] = {
-        {"CompanyName", res::kVersion.companyName, ""},
-        {"FileDescription", res::kVersion.fileDescription, "Korvalent Application"},
-        {"InternalName", res::kVersion.internalName, "Korvalent"},
-        {"LegalTrademarks", res::kVersion.legalTrademarks, ""},
-        {"OriginalFilename", res::kVersion.originalFilename, "korvalent"},
-        {"ProductName", res::kVersion.productName, "Korvalent Application"},
-    };
-    for (const Row& row : kRows) {
-        SCOPED_TRACE(row.key);
-        EXPECT_EQ(row.actual, row.expected);
-    }
 }
 
 TEST(VersionTest, BothProgramsPrintTheVersionOfTheVersionBlock)

@@ -33,8 +33,9 @@ protected:
             messages.push_back(request);
             return IDOK;
         });
-        m_prevChooser = AfxSetFolderChooser([this](QWidget*, const QString& title) {
+        m_prevChooser = AfxSetFolderChooser([this](QWidget*, const QString& title, const QString& start) {
             chooserTitles.push_back(title);
+            chooserStarts.push_back(start);
             return folderAnswer;
         });
         m_prevOpener = AfxSetShellOpener([this](const QString& path) {
@@ -129,6 +130,7 @@ protected:
     std::unique_ptr<CKorvalentApp> app;
     std::vector<MessageBoxRequest> messages;
     std::vector<QString> chooserTitles;
+    std::vector<QString> chooserStarts;  // where the chooser was to open
     std::vector<QString> opened;
     std::vector<QString> helpShown;
     std::optional<std::string> folderAnswer;

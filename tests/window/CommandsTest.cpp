@@ -1,5 +1,6 @@
-// The frame's commands as the menu, the toolbar and the status bar show them: which are
-// enabled when, the bar item "Как HTML", the About box, help, prompts and tooltips.
+// The frame's commands as the menu, the toolbar and the status bar show them: the bar item
+// "Как HTML", the About box, help, prompts and tooltips. (Which are enabled when is
+// ContentsCommandsTest's.)
 
 #include <QToolBar>
 
@@ -24,67 +25,9 @@ protected:
         EXPECT_NE(pButton, nullptr) << nID;
         return pButton && pButton->isEnabled();
     }
-    // A popup menu's item as the user sees it when the popup opens.
-    [[nodiscard]] bool MenuItemEnabled(const char* utf8Text) const
-    {
-        QAction* pItem = MenuAction(utf8Text);
-        EXPECT_NE(pItem, nullptr) << utf8Text;
-        if (!pItem)
-            return false;
-        for (QAction* pTop : Frame()->GetMainWindow()->menuBar()->actions()) {
-            if (QMenu* pPopup = pTop->menu(); pPopup && pPopup->actions().contains(pItem))
-                emit pPopup->aboutToShow();
-        }
-        return pItem->isEnabled();
-    }
 
     TempDir m_folder;
 };
-
-TEST_F(CommandsTest, EnablingFollowsTheFolderAndTheOpenedArticle)
-{
-    TempDir second;
-    second.Write("c.htm", Article("Gamma text"));
-    struct Stage {
-        const char* name;
-        std::function<void()> step;
-        bool bAuto;     // ID_MODE_AUTO
-        bool bArticle;  // ID_MODE_CORRECT and ID_VIEW_AS_HTML
-    };
-    const Stage stages[] = {
-        {"at start-up", [] {}, false, false},
-        {"a folder chosen", [&] { ChooseFolder(m_folder.path().string()); }, true, false},
-        {"an article double-clicked", [&] { DoubleClickRow(0); }, true, true},
-        // Cancelling clears the folder's flag only: the article is still the one opened.
-        {"the chooser cancelled", [&] { ChooseFolder(std::nullopt); }, false, true},
-        {"a second folder chosen", [&] { ChooseFolder(second.path().string()); }, true, false},
-    };
-    for (const Stage& stage : stages) {
-        SCOPED_TRACE(stage.name);
-        stage.step();
-        EXPECT_TRUE(Frame()->IsCommandEnabled(ID_FILE_OPEN));
-        EXPECT_EQ(Frame()->IsCommandEnabled(ID_MODE_AUTO), stage.bAuto);
-        EXPECT_EQ(Frame()->IsCommandEnabled(ID_MODE_CORRECT), stage.bArticle);
-        EXPECT_EQ(Frame()->IsCommandEnabled(ID_VIEW_AS_HTML), stage.bArticle);
-        EXPECT_TRUE(Frame()->IsCommandEnabled(ID_HELP_INDEX));
-        EXPECT_TRUE(Frame()->IsCommandEnabled(ID_APP_ABOUT));
-
-        EXPECT_TRUE(ButtonEnabled(ID_FILE_OPEN));
-        EXPECT_EQ(ButtonEnabled(ID_MODE_AUTO), stage.bAuto);
-        EXPECT_EQ(ButtonEnabled(ID_MODE_CORRECT), stage.bArticle);
-        EXPECT_EQ(ButtonEnabled(ID_VIEW_AS_HTML), stage.bArticle);
-        EXPECT_TRUE(ButtonEnabled(ID_APP_ABOUT));
-
-        EXPECT_EQ(MenuItemEnabled("Автоматически"), stage.bAuto);
-        EXPECT_EQ(MenuItemEnabled("Корректировать"), stage.bArticle);
-        EXPECT_TRUE(MenuItemEnabled("Инструкция"));
-        EXPECT_TRUE(MenuItemEnabled("О программе"));
-        // The command item of the menu bar itself is never greyed.
-        ASSERT_NE(MenuAction("Как HTML"), nullptr);
-        EXPECT_TRUE(MenuAction("Как HTML")->isEnabled());
-    }
-    EXPECT_TRUE(messages.empty());
-}
 
 TEST_F(CommandsTest, AsHtmlRunsOnlyWhileAnArticleIsSelected)
 {

@@ -51,12 +51,13 @@ TEST_F(ContentsCommandsTest, TheWorkedExampleFromTheFolderToACorrectedTitle)
     EXPECT_TRUE(Text()->toPlainText().contains("Beta article"));
 
     // Again without a new double-click: the name is now index.htm, which has no entry. A
-    // message stands in place of the dialog, and nothing is written.
+    // message stands in place of the dialog, names the article the window still shows, and
+    // nothing is written.
     const FileState stamp = FileState::Of(dir / "index.htm");
     EXPECT_FALSE(CorrectWithoutDialog());
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(MessageTexts()[0], "Статья не выбрана («index.htm» — само оглавление): откройте статью из списка "
-                                 "двойным щелчком, затем откорректируйте её название.");
+    EXPECT_EQ(MessageTexts()[0], "Статья не выбрана: после создания оглавления или корректировки откройте «b.htm» "
+                                 "ещё раз двойным щелчком в списке, затем откорректируйте её название.");
     EXPECT_EQ(Page(), corrected);
     EXPECT_EQ(FileState::Of(dir / "index.htm"), stamp) << "the page was written again";
     messages.clear();
@@ -202,7 +203,8 @@ TEST_F(ContentsCommandsTest, MakingThePageAgainCountsTheNamesItCannotList)
     Press(ID_MODE_AUTO);
 
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{
-                                  "Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251."});
+                                  "Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251: "
+                                  "«Знак ?.htm»."});
     EXPECT_EQ(Page(), PageHead() + PageEntry("a.htm") + PageEntry("b.htm") + kPageClosing);
     EXPECT_EQ(List()->count(), 2);
 }
@@ -332,35 +334,37 @@ TEST_F(ContentsCommandsTest, TheTypedTitleReachesThePageInWindows1251)
     EXPECT_TRUE(messages.empty());
 }
 
-// When the page cannot be read, the dialog opens with what it held after the last
-// correction, and confirming creates no page.
-// A correction that has no entry to correct says so in place of the dialog and writes
-// nothing: right after the page was made, right after a correction, for an article the page
-// has no entry for (also when a longer name's entry begins with its name), and without a page. The dialog keeps the text it held.
+// A correction that has no entry to correct, or a page the writer would refuse, says so in
+// place of the dialog and writes nothing: right after the page was made and right after a
+// correction (which article to open again), for an article the page has no link to (also when
+// a longer name's entry begins with its name), for a link without a link text, without a page,
+// and for a page that is a symbolic link. The dialog keeps the text it held.
 TEST_F(ContentsCommandsTest, ACorrectionWithNothingToCorrectSaysSoAndWritesNothing)
 {
-    const std::string kMakeFirst = "» нет ссылки на «a.htm»: сначала создайте оглавление (Автоматически).";
-    const std::string kNoArticle = "Статья не выбрана («index.htm» — само оглавление): откройте статью из списка "
-                                   "двойным щелчком, затем откорректируйте её название.";
+    const std::string page = (dir / "index.htm").string();
+    const std::string kOpenAgain = "Статья не выбрана: после создания оглавления или корректировки откройте «b.htm» "
+                                   "ещё раз двойным щелчком в списке, затем откорректируйте её название.";
+    const std::string kNoLink = "В оглавлении «" + page + "» нет ссылки на «a.htm»: создайте оглавление заново "
+                                "(Автоматически), исправленные названия сохранятся.";
     struct Row {
         const char* name;
         std::function<void()> before;  // leaves the working path as the case needs
         std::string message;
     };
     const Row rows[] = {
-        {"right after the page was made", [this] { Press(ID_MODE_AUTO); }, kNoArticle},
+        {"right after the page was made", [this] { Press(ID_MODE_AUTO); }, kOpenAgain},
         {"right after a correction",
          [this] {
              DoubleClick("b.htm");
              Correct(QString::fromUtf8("Ещё раз"), Ending::EnterKey);
          },
-         kNoArticle},
+         kOpenAgain},
         {"an article without an entry",
          [this] {
              WriteBytes(dir / "index.htm", PageHead() + PageEntry("b.htm", "b.htm") + kPageClosing);
              DoubleClick("a.htm");
          },
-         "В оглавлении «" + (dir / "index.htm").string() + kMakeFirst},
+         kNoLink},
         {"an article whose name only begins a longer name's entry, written by hand",
          [this] {
              WriteBytes(dir / "index.htm",
@@ -368,13 +372,31 @@ TEST_F(ContentsCommandsTest, ACorrectionWithNothingToCorrectSaysSoAndWritesNothi
                             kPageClosing);
              DoubleClick("a.htm");
          },
-         "В оглавлении «" + (dir / "index.htm").string() + kMakeFirst},
+         kNoLink},
+        {"a link without a link text",
+         [this] {
+             WriteBytes(dir / "index.htm", PageHead() + "<li><a href=\"a.htm\">Alpha\n" + PageEntry("b.htm") +
+                                               kPageClosing);
+             DoubleClick("a.htm");
+         },
+         "В оглавлении «" + page + "» у ссылки на «a.htm» нет текста, который можно исправить: ни «</a>» до "
+                                   "следующей ссылки, ни «<» в той же строке. Допишите «</a>» после названия в "
+                                   "самой странице."},
         {"no page",
          [this] {
              fs::remove(dir / "index.htm");
              DoubleClick("a.htm");
          },
-         "В оглавлении «" + (dir / "index.htm").string() + kMakeFirst},
+         "Оглавления «" + page + "» ещё нет: сначала создайте его (Автоматически)."},
+        {"a page that is a symbolic link",
+         [this] {
+             WriteBytes(dir / "real.txt", PageHead() + PageEntry("a.htm") + kPageClosing);
+             fs::remove(dir / "index.htm");
+             fs::create_symlink("real.txt", dir / "index.htm");
+             DoubleClick("a.htm");
+         },
+         "Не удалось записать «" + page + "»: это символическая ссылка на «real.txt», а программа не пишет по "
+                                          "ссылке и не заменяет её. Ничего не записано."},
     };
     WriteArticles();
     ASSERT_TRUE(Start());
@@ -388,6 +410,7 @@ TEST_F(ContentsCommandsTest, ACorrectionWithNothingToCorrectSaysSoAndWritesNothi
         messages.clear();
         const bool bPage = fs::exists(dir / "index.htm");
         const FileState stamp = bPage ? FileState::Of(dir / "index.htm") : FileState();
+        const std::string bytes = bPage ? ReadBytes(dir / "index.htm") : std::string();
         const CString strTitle = Left()->m_dlgTitle.m_strTitle;
 
         EXPECT_FALSE(CorrectWithoutDialog());
@@ -396,6 +419,7 @@ TEST_F(ContentsCommandsTest, ACorrectionWithNothingToCorrectSaysSoAndWritesNothi
         EXPECT_EQ(fs::exists(dir / "index.htm"), bPage);
         if (bPage) {
             EXPECT_EQ(FileState::Of(dir / "index.htm"), stamp) << "the page was written";
+            EXPECT_EQ(ReadBytes(dir / "index.htm"), bytes);
         }
         EXPECT_EQ(Left()->m_dlgTitle.m_strTitle, strTitle);
         EXPECT_EQ(PathNow(), (dir / "index.htm").string());
@@ -453,7 +477,8 @@ TEST_F(ContentsCommandsTest, TheCorrectionClearsTheAutoFlagBeforeItStarts)
 }
 
 // The enabling rules seen where the user sees them: the frame's answer, the items of the
-// popup "Режим работы" as it opens, the toolbar buttons when the program is idle.
+// popups as they open, the toolbar buttons when the program is idle. The commands that need
+// neither a folder nor an article are enabled throughout.
 TEST_F(ContentsCommandsTest, TheCommandsAreEnabledByFolderAndArticle)
 {
     fs::create_directory(dir / "issue");
@@ -468,6 +493,10 @@ TEST_F(ContentsCommandsTest, TheCommandsAreEnabledByFolderAndArticle)
     ASSERT_EQ(autoItem.pPopup, correctItem.pPopup);
     ASSERT_NE(htmlItem.pAction, nullptr);
     ASSERT_EQ(htmlItem.pPopup, nullptr) << "Как HTML stands in the menu bar itself";
+    const MenuItem helpItem = FindMenuItem(ID_HELP_INDEX);
+    const MenuItem aboutItem = FindMenuItem(ID_APP_ABOUT);
+    ASSERT_NE(helpItem.pPopup, nullptr);
+    ASSERT_EQ(helpItem.pPopup, aboutItem.pPopup);
 
     struct Step {
         const char* name;
@@ -491,16 +520,23 @@ TEST_F(ContentsCommandsTest, TheCommandsAreEnabledByFolderAndArticle)
         EXPECT_EQ(Frame()->IsCommandEnabled(ID_MODE_AUTO), step.bAuto);
         EXPECT_EQ(Frame()->IsCommandEnabled(ID_MODE_CORRECT), step.bCorrect);
         EXPECT_EQ(Frame()->IsCommandEnabled(ID_VIEW_AS_HTML), step.bCorrect);
+        for (UINT nID : {ID_FILE_OPEN, ID_HELP_INDEX, ID_APP_ABOUT})
+            EXPECT_TRUE(Frame()->IsCommandEnabled(nID)) << nID;
 
         emit autoItem.pPopup->aboutToShow();
         EXPECT_EQ(autoItem.pAction->isEnabled(), step.bAuto);
         EXPECT_EQ(correctItem.pAction->isEnabled(), step.bCorrect);
         EXPECT_TRUE(htmlItem.pAction->isEnabled()) << "an item of the bar itself is never greyed";
+        emit helpItem.pPopup->aboutToShow();
+        EXPECT_TRUE(helpItem.pAction->isEnabled());
+        EXPECT_TRUE(aboutItem.pAction->isEnabled());
 
         app->OnIdle(0);
         EXPECT_EQ(Button(ID_MODE_AUTO)->isEnabled(), step.bAuto);
         EXPECT_EQ(Button(ID_MODE_CORRECT)->isEnabled(), step.bCorrect);
         EXPECT_EQ(Button(ID_VIEW_AS_HTML)->isEnabled(), step.bCorrect);
+        EXPECT_TRUE(Button(ID_FILE_OPEN)->isEnabled());
+        EXPECT_TRUE(Button(ID_APP_ABOUT)->isEnabled());
 
         // A disabled command does not run from the bar's item either.
         const std::size_t nOpened = opened.size();

@@ -12,6 +12,28 @@ namespace {
 class FailedWriteTest : public ContentsFixture {};
 
 const std::string kOldPage = "<html><body>the old page, kept</body></html>\n";
+// An old page with an entry for b.htm, for the correction to find.
+const std::string kOldEntries = "<ul>\n<li><a href=\"b.htm\">b.htm</a></li>\n</ul>\n";
+
+// How a row runs the command.
+enum class Command {
+    Auto,            // ID_MODE_AUTO
+    Correct,         // ID_MODE_CORRECT after a double-click on b.htm, the dialog confirmed
+    CorrectRefused,  // the same, refused before the dialog opens
+};
+
+// Leaves a copy of the folder's page as a rewrite in place that did not finish leaves it.
+void LeaveRecoveryCopy(const fs::path& f, const std::string& page)
+{
+    WriteBytes(f / "index.htm", page);
+    struct stat st {};
+    ASSERT_EQ(::stat((f / "index.htm").c_str(), &st), 0);
+    const fs::path state = f.parent_path() / "state";
+    fs::create_directories(state / "korvalent");
+    WriteBytes(state / "korvalent" / ("page-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + ".htm"),
+               page);
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+}
 
 // A folder's page as the test compares it: its bytes, or a mark for a folder in its place.
 std::string PageState(const fs::path& page)
@@ -26,35 +48,32 @@ TEST_F(FailedWriteTest, AFailedWriteKeepsTheOldPageAndSaysSo)
     struct Row {
         const char* name;
         std::function<void(const fs::path& folder)> prepare;
-        bool bCorrection;  // ID_MODE_CORRECT after a double-click on b.htm; else ID_MODE_AUTO
+        Command command;
         rlim_t nSizeLimit;  // 0: none
         std::string reason;
     };
     const Row rows[] = {
-        {"a folder named index.htm", [](const fs::path& f) { fs::create_directory(f / "index.htm"); }, false, 0,
+        {"a folder named index.htm", [](const fs::path& f) { fs::create_directory(f / "index.htm"); }, Command::Auto, 0,
          "Is a directory"},
         {"a symbolic link named index.htm",
          [](const fs::path& f) {
              WriteBytes(f / "elsewhere.txt", kOldPage);
              fs::create_symlink("elsewhere.txt", f / "index.htm");
          },
-         false, 0, "символическая ссылка на «elsewhere.txt»"},
-        {"a copy of the page left by a rewrite in place that did not finish",
+         Command::Auto, 0, "символическая ссылка на «elsewhere.txt»"},
+        {"the same, the correction",
          [](const fs::path& f) {
-             WriteBytes(f / "index.htm", kOldPage);
-             struct stat st {};
-             ASSERT_EQ(::stat((f / "index.htm").c_str(), &st), 0);
-             const fs::path state = f.parent_path() / "state";
-             fs::create_directories(state / "korvalent");
-             WriteBytes(state / "korvalent" /
-                            ("page-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + ".htm"),
-                        kOldPage);
-             ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+             WriteBytes(f / "elsewhere.txt", kOldEntries);
+             fs::create_symlink("elsewhere.txt", f / "index.htm");
          },
-         false, 0, "осталась копия страницы «"},
+         Command::CorrectRefused, 0, "символическая ссылка на «elsewhere.txt»"},
+        {"a copy of the page left by a rewrite in place that did not finish",
+         [](const fs::path& f) { LeaveRecoveryCopy(f, kOldPage); }, Command::Auto, 0, "осталась копия страницы «"},
+        {"the same, the correction", [](const fs::path& f) { LeaveRecoveryCopy(f, kOldEntries); },
+         Command::CorrectRefused, 0, "осталась копия страницы «"},
         {"a file size limit, the automatic command", [](const fs::path& f) { WriteBytes(f / "index.htm", kOldPage); },
-         false, 64, std::strerror(EFBIG)},
-        {"a file size limit, the correction", [this](const fs::path&) { Press(ID_MODE_AUTO); }, true, 64,
+         Command::Auto, 64, std::strerror(EFBIG)},
+        {"a file size limit, the correction", [this](const fs::path&) { Press(ID_MODE_AUTO); }, Command::Correct, 64,
          std::strerror(EFBIG)},
     };
     ASSERT_TRUE(Start());
@@ -68,7 +87,7 @@ TEST_F(FailedWriteTest, AFailedWriteKeepsTheOldPageAndSaysSo)
         ChooseDir(folder);
         row.prepare(folder);
         ChooseDir(folder);  // listed as the automatic command finds it
-        if (row.bCorrection)
+        if (row.command != Command::Auto)
             DoubleClick("b.htm");
         const bool bFileSelected = Left()->m_bFileSelected;
         const int nListed = List()->count();
@@ -79,10 +98,17 @@ TEST_F(FailedWriteTest, AFailedWriteKeepsTheOldPageAndSaysSo)
             std::optional<FileSizeLimit> limit;
             if (row.nSizeLimit)
                 limit.emplace(row.nSizeLimit);
-            if (row.bCorrection)
-                Correct(QString::fromUtf8("Новости спорта"), Ending::EnterKey);
-            else
+            switch (row.command) {
+            case Command::Auto:
                 Press(ID_MODE_AUTO);
+                break;
+            case Command::Correct:
+                Correct(QString::fromUtf8("Новости спорта"), Ending::EnterKey);
+                break;
+            case Command::CorrectRefused:
+                EXPECT_FALSE(CorrectWithoutDialog()) << "the dialog opened for a page that is not written";
+                break;
+            }
         }
 
         const std::vector<std::string> texts = MessageTexts();

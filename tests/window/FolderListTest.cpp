@@ -41,6 +41,25 @@ TEST_F(FolderListTest, ListsTheFolderInTheStableOrder)
     EXPECT_TRUE(messages.empty());
 }
 
+// The chooser opens where the user works: the current folder at first, then the folder chosen
+// last, whatever the working path names now (an article, the page) and after a cancel too.
+TEST_F(FolderListTest, TheChooserOpensAtTheFolderChosenLastElseTheCurrentOne)
+{
+    TempDir first;
+    first.Write("a.htm", Article("Alpha text"));
+    TempDir second;
+    const QString current = QDir::currentPath();
+    ChooseFolder(first.path().string());
+    DoubleClickRow(0);
+    ChooseFolder(std::nullopt);
+    Frame()->ExecuteCommand(ID_MODE_AUTO);
+    ChooseFolder(second.path().string());
+    ChooseFolder(std::nullopt);
+    const QString firstPath = QString::fromStdString(first.path().string());
+    EXPECT_EQ(chooserStarts,
+              std::vector<QString>({current, firstPath, firstPath, QString::fromStdString(second.path().string())}));
+}
+
 TEST_F(FolderListTest, CancellingKeepsTheListAndItsArticlesOpen)
 {
     TempDir folder;
@@ -137,7 +156,9 @@ TEST_F(FolderListTest, AFolderThatCannotBeReadIsReportedAndListsNothing)
     EXPECT_EQ(Left()->m_nFiles, 0);
 }
 
-TEST_F(FolderListTest, NamesWithoutAWindows1251FormAreCountedInOneMessage)
+// The message names the first five, each with "?" for what has no Windows-1251 form, in the
+// order of their bytes, and counts the others.
+TEST_F(FolderListTest, NamesWithoutAWindows1251FormAreNamedAndCountedInOneMessage)
 {
     struct Row {
         const char* name;
@@ -145,10 +166,16 @@ TEST_F(FolderListTest, NamesWithoutAWindows1251FormAreCountedInOneMessage)
         const char* message;
     };
     const Row rows[] = {
-        {"one name", {"日本.htm"}, "Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251."},
+        {"one name", {"日本.htm"},
+         "Не показан 1 файл: в его имени есть знаки, которых нет в кодировке Windows-1251: «??.htm»."},
         {"two names",
          {"日本.htm", "€uro✓.htm"},
-         "Не показано файлов: 2. В их именах есть знаки, которых нет в кодировке Windows-1251."},
+         "Не показано файлов: 2. В их именах есть знаки, которых нет в кодировке Windows-1251: «€uro?.htm», "
+         "«??.htm»."},
+        {"seven names, one of them not UTF-8",
+         {"a¥.htm", "b¥.htm", "c¥.htm", "d¥.htm", "e¥.htm", "f¥.htm", "\xff.htm"},
+         "Не показано файлов: 7. В их именах есть знаки, которых нет в кодировке Windows-1251: «a?.htm», «b?.htm», "
+         "«c?.htm», «d?.htm», «e?.htm» и ещё 2."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -387,7 +414,7 @@ TEST_F(FolderListTest, AClickOrAnArrowKeyOnlySelects)
     EXPECT_EQ(Left()->m_wndList.GetCurSel(), 0);
     Press(pList, Qt::Key_Down);
     EXPECT_EQ(Left()->m_wndList.GetCurSel(), 1);
-    Press(pList, Qt::Key_Return);
+    Press(pList, Qt::Key_Space);
     // A double-click below the names clears the selection and opens nothing either.
     const QPoint below(20, pList->viewport()->height() - 5);
     ASSERT_LT(pList->visualItemRect(pList->item(1)).bottom(), below.y());

@@ -132,7 +132,9 @@ TEST_F(KeysTest, CtrlORunsTheFolderChooser)
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(KeysTest, CtrlNAndF1DoNothing)
+// The keys of the commands that nothing in the window handles (new, the edit keys) and F1:
+// no dialog, no message, no change to the text or the clipboard.
+TEST_F(KeysTest, KeysOfCommandsThatNothingHandlesDoNothing)
 {
     // A help file that F1 would find, were it the help command.
     TempDir help;
@@ -149,14 +151,23 @@ TEST_F(KeysTest, CtrlNAndF1DoNothing)
     const Row rows[] = {
         {"Ctrl+N", Qt::Key_N, Qt::ControlModifier},
         {"F1", Qt::Key_F1, Qt::NoModifier},
+        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier},
+        {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier},
+        {"Ctrl+X", Qt::Key_X, Qt::ControlModifier},
+        {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier},
+        {"Ctrl+V", Qt::Key_V, Qt::ControlModifier},
+        {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        QGuiApplication::clipboard()->setText(kMarker);
         for (QWidget* pTarget : {static_cast<QWidget*>(List()), static_cast<QWidget*>(Text())}) {
             NoModalGuard guard;
+            SelectText(0, 9);
             Press(pTarget, row.key, row.mods);
             EXPECT_EQ(guard.closed(), 0);
         }
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), kMarker);
         EXPECT_TRUE(messages.empty());
         EXPECT_TRUE(chooserTitles.empty());
         EXPECT_TRUE(helpShown.empty());

@@ -1,6 +1,8 @@
 #include "framework/qt/CListBox.h"
 
+#include <QAccessible>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 #include <string>
 
@@ -123,10 +125,107 @@ TEST_F(ListBoxTest, ClickAndArrowKeysOnlySelect)
     QTest::keyClick(m_list.GetSafeHwnd(), Qt::Key_Down);
     EXPECT_EQ(m_list.GetCurSel(), 1);
     QTest::keyClick(m_list.GetSafeHwnd(), Qt::Key_Down);
-    QTest::keyClick(m_list.GetSafeHwnd(), Qt::Key_Return);
+    QTest::keyClick(m_list.GetSafeHwnd(), Qt::Key_Space);
     EXPECT_EQ(m_list.GetCurSel(), 2);
     QTest::mouseClick(Window(), Qt::RightButton, {}, ItemPoint(m_list, 2));
     EXPECT_EQ(m_parent.m_trace, "");
+}
+
+// Enter and the keypad's Enter open the current name as a double-click does: selected first,
+// then the same notification. With other modifiers, or with no current name, nothing.
+TEST_F(ListBoxTest, EnterOnTheCurrentNameNotifiesAsADoubleClick)
+{
+    Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY);
+    QWidget* pList = m_list.GetSafeHwnd();
+    pList->setFocus();
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int selected;  // after the key
+        const char* trace;
+    };
+    const Row rows[] = {
+        {"no current name yet", Qt::Key_Return, {}, LB_ERR, ""},
+        {"Down makes the first name current and selects it", Qt::Key_Down, {}, 0, ""},
+        {"Enter opens it", Qt::Key_Return, {}, 0, "dblclk 140;"},
+        {"the keypad's Enter selects the current name and opens it", Qt::Key_Enter, Qt::KeypadModifier, 1,
+         "dblclk 140;"},
+        {"Shift+Enter does not", Qt::Key_Return, Qt::ShiftModifier, 1, ""},
+        {"Ctrl+Enter does not", Qt::Key_Return, Qt::ControlModifier, 1, ""},
+    };
+    auto* pListWidget = static_cast<QListWidget*>(pList);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_parent.m_trace.clear();
+        // Before the keypad's Enter, the second name becomes current without being selected.
+        if (row.key == Qt::Key_Enter)
+            pListWidget->selectionModel()->setCurrentIndex(pListWidget->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+        QTest::keyClick(pList, row.key, row.modifiers);
+        EXPECT_EQ(m_list.GetCurSel(), row.selected);
+        EXPECT_EQ(m_parent.m_trace, row.trace);
+    }
+}
+
+TEST_F(ListBoxTest, WithoutNotifyStyleEnterSaysNothing)
+{
+    Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL);
+    m_list.SetCurSel(1);
+    QTest::keyClick(m_list.GetSafeHwnd(), Qt::Key_Return);
+    EXPECT_EQ(m_parent.m_trace, "");
+}
+
+// The horizontal scroll reaches the end of the widest name of the names listed now, however
+// wide the names listed before were.
+TEST_F(ListBoxTest, TheHorizontalRangeFollowsTheWidestNameListed)
+{
+    Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY);
+    auto* pList = static_cast<QListWidget*>(m_list.GetSafeHwnd());
+    QScrollBar* pBar = pList->horizontalScrollBar();
+    auto reach = [&] {
+        QApplication::processEvents();
+        return pBar->maximum() + pList->viewport()->width();
+    };
+    const QString wide = QString("a long name of an article, wider than the list, ").repeated(3) + ".htm";
+    const int wideWidth = pList->fontMetrics().horizontalAdvance(wide);
+    ASSERT_GT(wideWidth, pList->viewport()->width());
+
+    EXPECT_EQ(reach(), pList->viewport()->width()) << "short names: nothing to scroll";
+    // A wide name among short ones, as a rescan finds it.
+    m_list.ResetContent();
+    m_list.AddString("a.htm");
+    m_list.AddString(*codepage::FromUtf8(wide.toStdString()));
+    m_list.AddString("z.htm");
+    EXPECT_GE(reach(), wideWidth);
+    pBar->setValue(pBar->maximum());
+    EXPECT_GE(pList->visualItemRect(pList->item(1)).right() + 1, pList->viewport()->width() - 8)
+        << "the end of the wide name shows at the end of the scroll";
+    // Short names again: the range goes back.
+    m_list.ResetContent();
+    m_list.AddString("b.htm");
+    EXPECT_EQ(reach(), pList->viewport()->width());
+}
+
+// A screen reader walking the window finds the list and every name in it.
+TEST_F(ListBoxTest, AScreenReaderFindsEveryNameAsAnItemOfTheList)
+{
+    Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY);
+    m_list.AddString(W("Ёжик.htm"));
+    m_list.SetAccessibleName(W("Статьи выпуска"));
+    QAccessibleInterface* pList = QAccessible::queryAccessibleInterface(m_list.GetSafeHwnd());
+    ASSERT_TRUE(pList);
+    EXPECT_EQ(pList->role(), QAccessible::List);
+    EXPECT_EQ(pList->text(QAccessible::Name), Q("Статьи выпуска"));
+    const char* expected[] = {"b.htm", "a.htm", "index.htm", "Ёжик.htm"};
+    ASSERT_EQ(pList->childCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i]);
+        QAccessibleInterface* pItem = pList->child(i);
+        ASSERT_TRUE(pItem);
+        EXPECT_EQ(pItem->role(), QAccessible::ListItem);
+        EXPECT_EQ(pItem->text(QAccessible::Name), Q(expected[i]));
+        EXPECT_EQ(pList->indexOfChild(pItem), i);
+    }
 }
 
 TEST_F(ListBoxTest, WithoutNotifyStyleADoubleClickSaysNothing)

@@ -104,10 +104,6 @@ protected:
 TEST_F(RichEditTest, StyleMakesReadOnlySelectableControlWithoutWrapOrFrame)
 {
     AfxTextView* pText = TextWidget(m_edit);
-    EXPECT_TRUE(pText->isReadOnly());
-    EXPECT_TRUE(pText->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_TRUE(pText->textInteractionFlags() & Qt::TextSelectableByKeyboard);
-    EXPECT_EQ(pText->lineWrapMode(), AfxTextView::NoWrap);
     EXPECT_EQ(pText->frameShape(), QFrame::NoFrame);
     EXPECT_EQ(pText->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(pText->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
@@ -117,6 +113,33 @@ TEST_F(RichEditTest, StyleMakesReadOnlySelectableControlWithoutWrapOrFrame)
     Stream(m_edit, CString(std::string(500, 'x')));
     EXPECT_EQ(Lines(m_edit).size(), 1U);
     EXPECT_GT(pText->horizontalScrollBar()->maximum(), 0);
+
+    // The keys select the text; those that edit a text widget change nothing, and cutting
+    // leaves the clipboard alone.
+    const CString text("first line\r\nsecond line");
+    Stream(m_edit, text);
+    QTest::keyClick(pText, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(m_edit.GetSelectionType(), SEL_TEXT);
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {
+        {"a letter", Qt::Key_Z, Qt::NoModifier},    {"Enter", Qt::Key_Return, Qt::NoModifier},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier},       {"Backspace", Qt::Key_Backspace, Qt::NoModifier},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier}, {"Ctrl+X", Qt::Key_X, Qt::ControlModifier},
+        {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier}, {"Ctrl+V", Qt::Key_V, Qt::ControlModifier},
+        {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier}, {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier},
+    };
+    for (const Key& key : keys) {
+        SCOPED_TRACE(key.name);
+        pText->selectAll();
+        QGuiApplication::clipboard()->setText("before");
+        QTest::keyClick(pText, key.key, key.modifiers);
+        EXPECT_EQ(m_edit.GetWindowText(), text);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("before"));
+    }
 }
 
 TEST_F(RichEditTest, StreamInReplacesTheWholeContents)

@@ -2,8 +2,10 @@
 #include "framework/CodePage.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QString>
 #include <QWidget>
@@ -16,6 +18,7 @@
 #include "framework/MessageBox.h"
 #include "tests/framework/qt/QtTestSupport.h"
 #include "tests/support/Files.h"
+#include "tests/support/ModalHelpers.h"
 #include "tests/support/PrintTo.h"
 #include "tests/support/TempDir.h"
 
@@ -28,9 +31,10 @@ protected:
     void SetUp() override
     {
         m_oldDir = QDir::currentPath();
-        m_chooser = AfxSetFolderChooser([this](QWidget* pOwner, const QString& title) {
+        m_chooser = AfxSetFolderChooser([this](QWidget* pOwner, const QString& title, const QString& start) {
             m_pChooserOwner = pOwner;
             m_chooserTitle = title;
+            m_chooserStart = start;
             return m_chosen;
         });
         m_opener = AfxSetShellOpener([this](const QString& path) {
@@ -60,6 +64,7 @@ protected:
     std::optional<std::string> m_chosen;
     QWidget* m_pChooserOwner = nullptr;
     QString m_chooserTitle;
+    QString m_chooserStart;
     std::vector<QString> m_opened;
     std::vector<QString> m_help;
     bool m_bRegistered = false;  // what the desktop answers about a CHM viewer
@@ -104,6 +109,49 @@ TEST_F(ShellTest, FolderChooserGivesTheFolderInWindows1251)
         }
     }
     EXPECT_TRUE(m_messages.empty());
+}
+
+// The chooser opens where the user works: at the folder given (the one chosen before), else
+// at the current directory.
+TEST_F(ShellTest, TheFolderChooserOpensAtTheFolderGivenElseTheCurrentOne)
+{
+    TempDir given;
+    TempDir current;
+    const std::string file = given.Write("a.htm", "").string();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(current.path().string())));
+    const QString currentPath = QDir::currentPath();
+    struct Row {
+        const char* name;
+        CString start;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"a folder given", given.Program(), QString::fromStdString(given.path().string())},
+        {"none given", CString(), currentPath},
+        {"one that is gone", given.Program() + "/gone", currentPath},
+        {"a file", *codepage::FromUtf8(file), currentPath},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        (void)AfxBrowseForFolder(nullptr, "title", row.start);
+        EXPECT_EQ(m_chooserStart, row.expected);
+    }
+}
+
+// The real chooser, Qt's folder dialog, shows the folder it is given.
+TEST_F(ShellTest, TheRealFolderChooserShowsTheFolderGiven)
+{
+    AfxSetFolderChooser({});
+    TempDir given;
+    QString shown;
+    ModalAnswer answer(ModalAnswer::dialog, [&shown](QWidget* pDialog) {
+        if (auto* pFiles = qobject_cast<QFileDialog*>(pDialog))
+            shown = pFiles->directory().absolutePath();
+        static_cast<QDialog*>(pDialog)->reject();
+    });
+    EXPECT_FALSE(AfxBrowseForFolder(nullptr, "title", given.Program()));
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(shown, QString::fromStdString(given.path().string()));
 }
 
 TEST_F(ShellTest, FolderWithoutWindows1251FormIsRefusedWithAMessage)

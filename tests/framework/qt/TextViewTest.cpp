@@ -60,6 +60,12 @@ TEST_F(TextViewTest, KeysMoveTheCursorAndShiftSelects)
         {"Ctrl+End to the end", Qt::Key_End, Qt::ControlModifier, 21, 21, ""},
         {"Home to the start of the line", Qt::Key_Home, {}, 17, 17, ""},
         {"Shift+Up one line up", Qt::Key_Up, Qt::ShiftModifier, 17, 11, "gamma\n"},
+        {"Shift+Page Down to the last line", Qt::Key_PageDown, Qt::ShiftModifier, 17, 17, ""},
+        {"Shift+Page Down on the last line to its end", Qt::Key_PageDown, Qt::ShiftModifier, 17, 21,
+         "\xD0\x90\xD0\xB1\r\xD0\xB2"},
+        {"Shift+Page Up to the first line", Qt::Key_PageUp, Qt::ShiftModifier, 17, 0, "alpha beta\ngamma\n"},
+        {"Shift+End to the end of the first line", Qt::Key_End, Qt::ShiftModifier, 17, 10, "\ngamma\n"},
+        {"Shift+Home back to its start", Qt::Key_Home, Qt::ShiftModifier, 17, 0, "alpha beta\ngamma\n"},
         {"Ctrl+A selects all", Qt::Key_A, Qt::ControlModifier, 0, 21,
          "alpha beta\ngamma\n\xD0\x90\xD0\xB1\r\xD0\xB2"},
     };
@@ -99,9 +105,58 @@ TEST_F(TextViewTest, TheMouseSelectsByDraggingAndWordsByDoubleClicking)
     QTest::mouseDClick(pViewport, Qt::LeftButton, {}, PointOf(1, m_view.fontMetrics().horizontalAdvance("second li")));
     EXPECT_EQ(m_view.SelectedText(), QString("line"));
 
+    // A third click soon after, where the double-click was, takes the line without its break.
+    QTest::mousePress(pViewport, Qt::LeftButton, {}, PointOf(1, m_view.fontMetrics().horizontalAdvance("second li")));
+    QTest::mouseRelease(pViewport, Qt::LeftButton, {}, PointOf(1, m_view.fontMetrics().horizontalAdvance("second li")));
+    EXPECT_EQ(m_view.SelectedText(), QString("second line"));
+    // A fourth is a click of its own.
+    QTest::mouseClick(pViewport, Qt::LeftButton, {}, PointOf(1, 0));
+    EXPECT_FALSE(m_view.HasSelection());
+    QTest::mouseDClick(pViewport, Qt::LeftButton, {}, PointOf(1, m_view.fontMetrics().horizontalAdvance("second li")));
+
     // The right button leaves the selection as it is.
     QTest::mouseClick(pViewport, Qt::RightButton, {}, PointOf(0, 0));
     EXPECT_EQ(m_view.SelectedText(), QString("line"));
+}
+
+// Held below the view, the pointer goes on selecting: the view scrolls line after line
+// without the mouse moving, and stops when the pointer comes back or the button goes up.
+TEST_F(TextViewTest, ADragHeldOutsideTheViewKeepsScrollingAndSelecting)
+{
+    std::string bytes;
+    for (int i = 0; i < 200; ++i)
+        bytes += "line " + std::to_string(i) + "\r\n";
+    m_view.SetText(bytes);
+    QWidget* pViewport = m_view.viewport();
+    QScrollBar* pBar = m_view.verticalScrollBar();
+    auto move = [pViewport](QPoint to) {
+        QMouseEvent event(QEvent::MouseMove, to, pViewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(pViewport, &event);
+    };
+
+    QTest::mousePress(pViewport, Qt::LeftButton, {}, PointOf(0, 0));
+    move(QPoint(20, pViewport->height() + 5));
+    const int first = pBar->value();
+    EXPECT_GT(first, 0) << "the move itself scrolls to the line under the pointer";
+    QTRY_VERIFY_WITH_TIMEOUT(pBar->value() >= first + 10, 10000);
+    EXPECT_EQ(m_view.textCursor().anchor, 0);
+    EXPECT_GT(m_view.textCursor().position, 10 * 7);
+
+    // Back inside: the scrolling stops.
+    move(QPoint(20, pViewport->height() / 2));
+    const int inside = pBar->value();
+    QTest::qWait(200);
+    EXPECT_EQ(pBar->value(), inside);
+
+    // Above the view, it scrolls back up; the release ends it.
+    move(QPoint(20, -5));
+    QTRY_VERIFY_WITH_TIMEOUT(pBar->value() < inside - 5, 10000);
+    QTest::mouseRelease(pViewport, Qt::LeftButton, {}, QPoint(20, -5));
+    const int released = pBar->value();
+    QTest::qWait(200);
+    EXPECT_EQ(pBar->value(), released);
+    EXPECT_TRUE(m_view.HasSelection());
 }
 
 // Half a million lines: the bars reach every line, the keys go to the end and back, and the

@@ -1,0 +1,286 @@
+#include "issue/PageEntries.h"
+
+#include <cerrno>
+
+#include "framework/CArchive.h"
+#include "framework/CFile.h"
+#include "framework/SafeFile.h"
+#include "issue/ContentsPage.h"
+#include "issue/IssueFolder.h"
+
+namespace issue {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+constexpr int kArchiveBuffer = 64 * 1024;
+
+[[nodiscard]] bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+[[nodiscard]] bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+[[nodiscard]] bool IsLetterA(char c)
+{
+    return c == 'a' || c == 'A';
+}
+
+[[nodiscard]] bool EqualsNoCase(std::string_view text, std::string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+// Where the comment that opens at pos ("<!--") ends: after its "-->", or the page's end when
+// it has none. As in HTML, "<!-->" and "<!--->" are whole comments, and "--!>" ends one too.
+[[nodiscard]] std::size_t CommentEnd(std::string_view text, std::size_t pos)
+{
+    const std::size_t body = pos + 4;
+    if (text.substr(body, 1) == ">")
+        return body + 1;
+    if (text.substr(body, 2) == "->")
+        return body + 2;
+    for (std::size_t at = text.find("--", body); at != npos; at = text.find("--", at + 1)) {
+        if (text.substr(at + 2, 1) == ">")
+            return at + 3;
+        if (text.substr(at + 2, 2) == "!>")
+            return at + 4;
+    }
+    return text.size();
+}
+
+// The value of the first attribute href of a start tag's attributes, as HTML reads them;
+// none when the tag has no such attribute. An attribute written without "=" has the empty
+// value; a quoted value without its closing quote runs to the tag's end.
+[[nodiscard]] std::optional<std::string_view> HrefOf(std::string_view attributes)
+{
+    std::size_t i = 0;
+    const std::size_t n = attributes.size();
+    const auto skipSpace = [&] {
+        while (i < n && IsSpace(attributes[i]))
+            ++i;
+    };
+    while (true) {
+        while (i < n && (IsSpace(attributes[i]) || attributes[i] == '/'))
+            ++i;
+        if (i >= n)
+            return std::nullopt;
+        // A name may begin with "=" in HTML; it ends at white space, "/" or "=".
+        const std::size_t nameStart = i++;
+        while (i < n && !IsSpace(attributes[i]) && attributes[i] != '/' && attributes[i] != '=')
+            ++i;
+        const std::string_view name = attributes.substr(nameStart, i - nameStart);
+        skipSpace();
+        std::string_view value;
+        if (i < n && attributes[i] == '=') {
+            ++i;
+            skipSpace();
+            if (i < n && (attributes[i] == '"' || attributes[i] == '\'')) {
+                const std::size_t close = attributes.find(attributes[i], i + 1);
+                const std::size_t end = close == npos ? n : close;
+                value = attributes.substr(i + 1, end - i - 1);
+                i = close == npos ? n : close + 1;
+            } else {
+                const std::size_t start = i;
+                while (i < n && !IsSpace(attributes[i]))
+                    ++i;
+                value = attributes.substr(start, i - start);
+            }
+        }
+        if (EqualsNoCase(name, "href"))
+            return value;
+    }
+}
+
+// The first end tag "</a" at or after pos: "</" and "a" in either case, then white space, "/"
+// or ">", as an end tag's name ends.
+[[nodiscard]] std::size_t FindEndTag(std::string_view text, std::size_t pos)
+{
+    for (std::size_t at = text.find("</", pos); at != npos; at = text.find("</", at + 2)) {
+        if (at + 3 < text.size() && IsLetterA(text[at + 2]) &&
+            (IsSpace(text[at + 3]) || text[at + 3] == '/' || text[at + 3] == '>'))
+            return at;
+    }
+    return npos;
+}
+
+struct Anchor {
+    std::size_t nAt = 0;   // its "<a"
+    std::size_t nEnd = 0;  // just after its ">"
+    std::optional<std::string_view> href;
+};
+
+// Every anchor of the text in order (rule 1): tags and comments are passed over whole, so that
+// an "<a" inside another tag's attribute or inside a comment is none.
+std::vector<Anchor> FindAnchors(std::string_view text)
+{
+    std::vector<Anchor> anchors;
+    std::size_t pos = 0;
+    while ((pos = text.find('<', pos)) != npos) {
+        if (text.substr(pos, 4) == "<!--") {
+            pos = CommentEnd(text, pos);
+            continue;
+        }
+        const std::size_t next = pos + 1;
+        const bool bTag = next < text.size() && (IsAsciiLetter(text[next]) || text[next] == '/');
+        if (!bTag) {
+            pos = next;
+            continue;
+        }
+        const std::size_t gt = text.find('>', next);
+        if (gt == npos)
+            break;  // no tag ends after this one: no anchor either
+        if (IsLetterA(text[next]) && next + 1 < gt && IsSpace(text[next + 1]))
+            anchors.push_back({pos, gt + 1, HrefOf(text.substr(next + 1, gt - next - 1))});
+        pos = gt + 1;
+    }
+    return anchors;
+}
+
+}  // namespace
+
+EntryKeys::EntryKeys(const CString& strFolder, std::span<const CString> names) : m_nArticles(names.size())
+{
+    m_byHref.reserve(names.size() * 2);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == kContentsPageName || names[i].IsEmpty())
+            continue;
+        const std::vector<CString> hrefs = EntryHrefs(strFolder, names[i]);
+        for (std::size_t form = 0; form < hrefs.size(); ++form) {
+            const auto [it, bNew] = m_byHref.try_emplace(hrefs[form].str(), Owner{form, i});
+            if (!bNew && form < it->second.nForm)
+                it->second = Owner{form, i};
+        }
+    }
+}
+
+std::optional<std::size_t> EntryKeys::ArticleOf(std::string_view href) const
+{
+    const auto it = m_byHref.find(href);
+    if (it == m_byHref.end())
+        return std::nullopt;
+    return it->second.nArticle;
+}
+
+std::vector<PageLink> ReadLinks(std::string_view text, const EntryKeys& keys)
+{
+    const std::vector<Anchor> anchors = FindAnchors(text);
+    std::vector<PageLink> links;
+    // The queries go forward through the text, so the end tag found for one anchor serves the
+    // next ones until they pass it: the page is searched once however its tags stand.
+    std::size_t endTag = npos;
+    bool bNoMoreEndTags = false;
+    for (std::size_t k = 0; k < anchors.size(); ++k) {
+        const Anchor& anchor = anchors[k];
+        if (!anchor.href)
+            continue;
+        PageLink link;
+        link.nAt = anchor.nAt;
+        link.strHref = CString(*anchor.href);
+        link.article = keys.ArticleOf(*anchor.href);
+
+        if (!bNoMoreEndTags && (endTag == npos || endTag < anchor.nEnd)) {
+            endTag = FindEndTag(text, anchor.nEnd);
+            bNoMoreEndTags = endTag == npos;
+        }
+        const std::size_t nextAnchor = k + 1 < anchors.size() ? anchors[k + 1].nAt : text.size();
+        if (endTag != npos && endTag < nextAnchor) {
+            link.text = TextSpan{anchor.nEnd, endTag};
+        } else {
+            // The line rule: up to the next "<" of the line, where the line has one.
+            const std::size_t lineEnd = text.find('\n', anchor.nEnd);
+            const std::size_t lt = text.find('<', anchor.nEnd);
+            if (lt != npos && (lineEnd == npos || lt < lineEnd))
+                link.text = TextSpan{anchor.nEnd, lt};
+        }
+        links.push_back(std::move(link));
+    }
+    return links;
+}
+
+CString EntryPage::LinkText(const PageLink& link) const
+{
+    if (!link.text)
+        return {};
+    return CString(std::string_view(text).substr(link.text->nBegin, link.text->nEnd - link.text->nBegin));
+}
+
+std::optional<CString> EntryPage::LastText(std::size_t nArticle) const
+{
+    for (auto it = links.rbegin(); it != links.rend(); ++it) {
+        if (it->IsEntry() && *it->article == nArticle)
+            return LinkText(*it);
+    }
+    return std::nullopt;
+}
+
+bool EntryPage::HasLink(std::size_t nArticle) const
+{
+    for (const PageLink& link : links) {
+        if (link.article == nArticle)
+            return true;
+    }
+    return false;
+}
+
+EntryPageRead ReadEntryPage(const CString& strPagePath, const EntryKeys& keys)
+{
+    EntryPageRead result;
+    CFile file;
+    CFileException error;
+    if (!file.Open(strPagePath, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        result.reason = error.Reason();
+        result.bMissing = error.m_lOsError == ENOENT;
+        return result;
+    }
+    EntryPage& page = result.page;
+    try {
+        CArchive ar(&file, CArchive::load, kArchiveBuffer);
+        CString strLine;
+        while (ar.ReadString(strLine)) {
+            page.text += strLine.view();
+            page.text += '\n';
+            ++page.nLines;
+        }
+    } catch (const CFileException& e) {
+        result.reason = e.Reason();
+        result.page = {};
+        return result;
+    }
+    file.Abort();
+    page.links = ReadLinks(page.text, keys);
+    result.bRead = true;
+    return result;
+}
+
+std::string ReplaceSpans(std::string_view text, std::span<const SpanReplacement> replacements)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    for (const SpanReplacement& r : replacements) {
+        out += text.substr(at, r.span.nBegin - at);
+        out += r.strText.view();
+        at = r.span.nEnd;
+    }
+    out += text.substr(at);
+    return out;
+}
+
+BOOL WritePageText(const CString& strPagePath, const std::string& text, AfxMessage& rFailure)
+{
+    return AfxWriteFileSafely(strPagePath, [&text](CArchive& ar) { ar.WriteString(text); }, rFailure);
+}
+
+}  // namespace issue

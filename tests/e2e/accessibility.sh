@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# What a screen reader gets of the real window, through the accessibility bus (AT-SPI), in a
+# virtual X display: korvalent starts with a copy of the sample issue as its folder and Qt's
+# accessibility on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, as a desktop with a screen reader
+# has it), in a D-Bus session of its own that starts the bus; atspi-reader.py, beside this
+# script, walks the window and checks every name of the list, the article's first line in
+# the text pane and the events of the text, caret and selection. The program's standard
+# error holds no warning of Qt's accessibility.
+# Usage: accessibility.sh KORVALENT KORVALENT-CLI SAMPLE-ISSUE
+set -u
+korvalent=$1
+korvalent_cli=$2
+sample=$3
+here=$(cd "$(dirname "$0")" && pwd)
+export LANG=C.UTF-8
+
+for tool in Xvfb xdotool dbus-run-session iconv; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+# Debian's Python, which has the bus's bindings (python3-gi, gir1.2-atspi-2.0).
+python=/usr/bin/python3
+if ! "$python" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null; then
+    echo "SKIP: $python has no AT-SPI bindings (python3-gi, gir1.2-atspi-2.0)"
+    exit 77
+fi
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/app.log" ] && { echo "--- the program's output"; cat "$work/app.log"; }
+    exit 1
+}
+poll() {
+    local limit=$1
+    shift
+    local deadline=$((SECONDS + limit))
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.05
+    done
+}
+
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+display_written() { [ -s "$work/display" ]; }
+poll 10 display_written || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=":$(cat "$work/display")"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+issue=$work/issue
+cp -r "$sample" "$issue"
+# The list's order is the contents page's; the first article is the one Enter opens.
+"$korvalent_cli" contents "$work/issue" >/dev/null || fail "korvalent-cli contents failed"
+mapfile -t names < <(LC_ALL=C grep -o 'href="[^"]*"' "$issue/index.htm" | LC_ALL=C sed 's/^href="//; s/"$//' |
+                     iconv -f CP1251 -t UTF-8)
+rm "$issue/index.htm"
+first_line=$("$korvalent_cli" text "$issue/${names[0]}" | head -n 1)
+
+mkdir -p "$work/home"
+# The session's bus starts the accessibility bus when the program asks for it; both end
+# with the session.
+dbus-run-session -- bash -c '
+    env HOME="$1/home" XDG_CONFIG_HOME="$1/home/.config" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+        "$2" "$3" >"$1/app.log" 2>&1 &
+    app=$!
+    shift 3
+    "$@"
+    status=$?
+    kill $app 2>/dev/null
+    wait $app 2>/dev/null
+    exit $status
+' bash "$work" "$korvalent" "$issue" "$python" "$here/atspi-reader.py" "$first_line" "${names[@]}" \
+    2> >(grep -v '^dbus-daemon\|^SpiRegistry' >&2)
+status=$?
+[ $status -eq 0 ] || fail "the reader failed (exit status $status)"
+
+if grep -iE 'accessib|fix my children|invalid child' "$work/app.log"; then
+    fail "Qt warned about accessibility on the program's standard error"
+fi
+echo "PASS: no accessibility warning on standard error"
