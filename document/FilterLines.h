@@ -24,7 +24,7 @@
 namespace markup::detail {
 
 // Room after every buffer of read text that may be read, so that short spans are copied by
-// moves of 16 bytes without looking where the text ends.
+// moves of 16 bytes without looking where the text ends (CopySpan).
 inline constexpr std::size_t kReadPadding = 64;
 
 // The steps of MarkupFilter.h on one line of the text that marks marks (raw begins at its
@@ -37,19 +37,20 @@ scan::KeptText FilterKept(std::string_view raw, std::size_t nReadable, const sca
 // The first "-->" at or after from, in the line whose marks marks holds; npos when none.
 std::size_t FindCommentEnd(std::string_view raw, const scan::LineMarks& marks, std::size_t from);
 
-// DecodeEntities (MarkupFilter.h) of text into pOut, which has room for text.size() + 16
-// bytes; the length of the result. bPadded: 16 bytes after text may be read.
+// DecodeEntities (MarkupFilter.h) of text into pOut, which has room for text.size() + 64
+// bytes; the length of the result. bPadded: 64 bytes after text may be read.
 std::size_t DecodeEntitiesInto(std::string_view text, bool bPadded, char* pOut);
 
-// Copies n bytes from pFrom to pTo. Where 16 bytes past the end of both may be touched, a
-// short span is copied by one or two moves of 16 bytes, without a call.
-inline void CopySpan(char* pTo, const char* pFrom, std::size_t n, bool bRoomFor16)
+// Copies n bytes from pFrom to pTo. Where 64 bytes past the end of both may be touched, a
+// span of up to 64 bytes (most spans and lines) is copied by four moves of 16 bytes, without
+// a call and without a branch on its length.
+inline void CopySpan(char* pTo, const char* pFrom, std::size_t n, bool bPadded)
 {
-    if (bRoomFor16 && n <= 16) {
+    if (bPadded && n <= 64) {
         std::memcpy(pTo, pFrom, 16);
-    } else if (bRoomFor16 && n <= 32) {
-        std::memcpy(pTo, pFrom, 16);
-        std::memcpy(pTo + n - 16, pFrom + n - 16, 16);
+        std::memcpy(pTo + 16, pFrom + 16, 16);
+        std::memcpy(pTo + 32, pFrom + 32, 16);
+        std::memcpy(pTo + 48, pFrom + 48, 16);
     } else {
         std::memcpy(pTo, pFrom, n);
     }
@@ -246,7 +247,7 @@ inline bool CandNeedsSteps(const char* pAt, const char* pEnd)
 
 // Filters the lines of text from pos on and hands each line of the store, its entities
 // decoded, to emit(std::string_view line, bool bPadded), which answers whether to go on
-// (bPadded: 16 bytes after the line may be read). A line without a line end is taken only
+// (bPadded: 64 bytes after the line may be read). A line without a line end is taken only
 // when bTextEnds (it ends the article); otherwise the walk stops before it. Returns the
 // position after the last line taken. Exhausted memory in the steps (or for the marks of a
 // long line) sets rbFailed, and from then on every line comes as read (entities still
@@ -368,17 +369,17 @@ std::size_t FilterLines(std::string_view text, std::size_t nReadable, scan::Text
                         if (nSpans == 1) {
                             line = std::string_view(pText + spans.Begin(0), spans.End(0) - spans.Begin(0));
                         } else if (nSpans > 1) {
-                            // The spans, gathered in the buffer (whose room, 32 bytes more than
+                            // The spans, gathered in the buffer (whose room, 64 bytes more than
                             // it holds, stays from line to line).
                             std::size_t nKept = 0;
                             for (int i = 0; i < nSpans; ++i)
                                 nKept += spans.End(i) - spans.Begin(i);
-                            if (buffers.kept.size() < nKept + 32)
-                                buffers.kept.resize(std::max(2 * buffers.kept.size(), nKept + 32));
+                            if (buffers.kept.size() < nKept + 64)
+                                buffers.kept.resize(std::max(2 * buffers.kept.size(), nKept + 64));
                             char* pTo = buffers.kept.data();
                             for (int i = 0; i < nSpans; ++i) {
                                 const std::size_t n = spans.End(i) - spans.Begin(i);
-                                CopySpan(pTo, pText + spans.Begin(i), n, spans.End(i) + 16 <= nReadable);
+                                CopySpan(pTo, pText + spans.Begin(i), n, spans.End(i) + 64 <= nReadable);
                                 pTo += n;
                             }
                             line = std::string_view(buffers.kept.data(), nKept);
@@ -416,9 +417,9 @@ std::size_t FilterLines(std::string_view text, std::size_t nReadable, scan::Text
         if (line.empty())
             continue;
         if (bMayHoldAmp && std::memchr(line.data(), '&', line.size()) != nullptr) {
-            // The decoded line is no longer than the line; the buffer keeps 32 bytes more.
-            if (buffers.decoded.size() < line.size() + 32)
-                buffers.decoded.resize(std::max(2 * buffers.decoded.size(), line.size() + 32));
+            // The decoded line is no longer than the line; the buffer keeps 64 bytes more.
+            if (buffers.decoded.size() < line.size() + 64)
+                buffers.decoded.resize(std::max(2 * buffers.decoded.size(), line.size() + 64));
             line = std::string_view(buffers.decoded.data(), DecodeEntitiesInto(line, bPadded, buffers.decoded.data()));
             bPadded = true;
         }

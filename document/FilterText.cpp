@@ -87,17 +87,23 @@ private:
 };
 
 // Appends a line of the store to out as the text has it: its pieces (TextWrap.h), each
-// followed by CR LF, or converted to UTF-8 and followed by LF. bPadded: 16 bytes after the
+// followed by CR LF, or converted to UTF-8 and followed by LF. bPadded: 64 bytes after the
 // line may be read.
 inline void AppendLine(std::string_view line, bool bPadded, TextForm form, OutBuffer& out)
 {
     // Each piece but the last ends at a split position or at a space before one, so there
     // are at most size / step + 1; the UTF-8 form of a byte takes at most three bytes, and
-    // the converter writes three whatever the form's length. 16 more for the moves of
+    // the converter writes three whatever the form's length. 64 more for the moves of
     // CopySpan.
     const std::size_t nPieces = line.size() / textwrap::kStep + 1;
-    char* p = out.Reserve((form == TextForm::Raw ? line.size() : 3 * line.size()) + 2 * nPieces + 16);
-    if (form == TextForm::Raw) {
+    char* p = out.Reserve((form == TextForm::Raw ? line.size() : 3 * line.size()) + 2 * nPieces + 64);
+    if (form == TextForm::Raw && line.size() <= textwrap::kStep) {
+        // One piece: most lines.
+        detail::CopySpan(p, line.data(), line.size(), bPadded);
+        p += line.size();
+        *p++ = '\r';
+        *p++ = '\n';
+    } else if (form == TextForm::Raw) {
         textwrap::ForEachPiece(line, [&p, bPadded](std::string_view piece) {
             detail::CopySpan(p, piece.data(), piece.size(), bPadded);
             p += piece.size();

@@ -130,14 +130,14 @@ public:
                 return;
             }
             // Bytes kept after a removal: the kept text moves to the buffer.
-            if (m_buf.size() < m_raw.size() + 32)
-                m_buf.resize(m_raw.size() + 32);
+            if (m_buf.size() < m_raw.size() + 64)
+                m_buf.resize(m_raw.size() + 64);
             std::memcpy(m_buf.data(), m_raw.data() + m_begin, m_end - m_begin);
             m_end -= m_begin;
             m_begin = 0;
             m_bOwn = true;
         }
-        detail::CopySpan(m_buf.data() + m_end, m_raw.data() + from, to - from, to + 16 <= m_nReadable);
+        detail::CopySpan(m_buf.data() + m_end, m_raw.data() + from, to - from, to + 64 <= m_nReadable);
         m_end += to - from;
     }
     void Set(std::size_t from, std::size_t to)
@@ -444,7 +444,7 @@ std::size_t detail::DecodeEntitiesInto(std::string_view text, bool bPadded, char
 
 void DecodeEntities(std::string_view text, std::string& rOut)
 {
-    rOut.resize(text.size() + 16);
+    rOut.resize(text.size() + 64);
     rOut.resize(detail::DecodeEntitiesInto(text, false, rOut.data()));
 }
 

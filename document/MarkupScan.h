@@ -64,7 +64,9 @@ public:
         return Blocks()[w - m_firstBlock];
     }
 
+    // The blocks marked so far: HeldBlocks() of them, from block FirstBlock() of the text on.
     [[nodiscard]] const BlockMarks* Blocks() const { return m_bInline ? m_inline : m_marks.data(); }
+    [[nodiscard]] std::size_t HeldBlocks() const { return m_nHeld; }
     [[nodiscard]] std::size_t FirstBlock() const { return m_firstBlock; }
 
 private:
