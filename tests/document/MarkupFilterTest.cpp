@@ -397,6 +397,63 @@ TEST(MarkupFilterTest, TextOnSeveralThreadsIsTheTextOfTheLinesOfTheFilterOnOne)
     }
 }
 
+// The lines of the store made in the parts, with the text of the hand-off file beside them,
+// are the lines of the filter on one, and that text FilterText's, on one thread or several.
+TEST(MarkupFilterTest, StoreLinesOnSeveralThreadsAreTheLinesOfTheFilterOnOne)
+{
+    std::mt19937 rng(20261226);
+    std::uniform_int_distribution<int> lines(1, 300);
+    std::uniform_int_distribution<int> longOne(0, 49);
+    for (int article = 0; article < 40; ++article) {
+        std::string bytes;
+        for (int n = lines(rng); n > 0; --n) {
+            bytes += RandomLine(rng, longOne(rng) == 0 ? 1'500 : 12).view();
+            bytes += article % 2 ? "\r\n" : "\n";
+        }
+        if (article % 4 == 0)
+            bytes += "<p>last line without an end";
+        const auto reader = [&bytes](std::size_t& rOffset) {
+            return [&bytes, &rOffset](char* p, std::size_t n) {
+                n = std::min(n, bytes.size() - rOffset);
+                std::memcpy(p, bytes.data() + rOffset, n);
+                rOffset += n;
+                return n;
+            };
+        };
+        std::vector<CString> expected;
+        std::size_t offsetOne = 0;
+        markup::ArticleFilter one(reader(offsetOne));
+        std::string_view line;
+        while (one.Next(line))
+            expected.emplace_back(line);
+        std::string expectedText;
+        std::size_t offsetText = 0;
+        markup::FilterText(reader(offsetText), bytes.size(), {}, markup::TextForm::Raw,
+                           [&expectedText](std::string_view b) { expectedText.append(b); });
+
+        for (const markup::TextThreads& threads :
+             {markup::TextThreads{1, false}, markup::TextThreads{2, true}, markup::TextThreads{4, true}}) {
+            for (const bool bText : {false, true}) {
+                SCOPED_TRACE(std::to_string(threads.nFilter) + (bText ? " threads, with the text" : " threads"));
+                std::vector<CString> actual;
+                std::string text;
+                std::size_t offset = 0;
+                const bool bFailed = markup::FilterStoreLines(
+                    reader(offset), bytes.size(), threads,
+                    [&actual](std::vector<CString>& part) {
+                        for (CString& l : part)
+                            actual.push_back(std::move(l));
+                    },
+                    bText ? markup::TextWrite([&text](std::string_view b) { text.append(b); }) : markup::TextWrite(),
+                    1 + article * 131 % 4'000);
+                EXPECT_FALSE(bFailed);
+                ASSERT_EQ(actual, expected) << "article " << article;
+                EXPECT_TRUE(text == (bText ? expectedText : std::string())) << "article " << article;
+            }
+        }
+    }
+}
+
 // A read error ends the text where it happened: what was filtered before it has been written,
 // and the error comes out of the filter, on one thread or several.
 TEST(MarkupFilterTest, ReadErrorEndsTheTextAfterWhatCameBefore)
