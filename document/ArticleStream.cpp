@@ -6,11 +6,6 @@
 
 #include "framework/CFile.h"
 
-markup::TextThreads ArticleStream::ThreadsFor(unsigned long long nBytes)
-{
-    return markup::ThreadsFor(nBytes);
-}
-
 bool ArticleStream::ReadLines(const CString& strPathName, const LineSink& sink)
 {
     return Read(strPathName, [&sink](const markup::ArticleFilter::Reader& read, unsigned long long) {
@@ -26,8 +21,8 @@ bool ArticleStream::ReadText(const CString& strPathName, markup::TextForm form, 
                              std::optional<markup::TextThreads> threads)
 {
     return Read(strPathName, [&](const markup::ArticleFilter::Reader& read, unsigned long long nFileBytes) {
-        return markup::FilterText(read, static_cast<std::size_t>(nFileBytes), threads.value_or(ThreadsFor(nFileBytes)),
-                                  form, write);
+        return markup::FilterText(read, static_cast<std::size_t>(nFileBytes),
+                                  threads.value_or(markup::ThreadsFor(nFileBytes)), form, write);
     });
 }
 

@@ -25,14 +25,12 @@ public:
     bool ReadLines(const CString& strPathName, const LineSink& sink);
 
     // The same as the text that korvalent-cli prints (markup::FilterText): the lines cut into
-    // the hand-off file's pieces, in the form asked for, handed to write in blocks, on
-    // threads as ThreadsFor says unless threads are given. write is called on one thread at
-    // a time, not necessarily the caller's; it may raise, and the reading then fails.
+    // the hand-off file's pieces, in the form asked for, handed to write in blocks, on the
+    // threads that markup::ThreadsFor gives for the article's size unless threads are given.
+    // write is called on one thread at a time, not necessarily the caller's; it may raise,
+    // and the reading then fails.
     bool ReadText(const CString& strPathName, markup::TextForm form, const markup::TextWrite& write,
                   std::optional<markup::TextThreads> threads = std::nullopt);
-
-    // The threads for the text of an article of nBytes (markup::ThreadsFor).
-    [[nodiscard]] static markup::TextThreads ThreadsFor(unsigned long long nBytes);
 
     // Why the last reading failed (AfxMsg::LoadFailed: the article and the reason), as
     // CDocument::GetLoadFailure says it; empty after one that succeeded.

@@ -1,8 +1,10 @@
-// FilterText (MarkupFilter.h): the article's text as korvalent-cli prints it. The article is
+// FilterText and FilterStoreLines (MarkupFilter.h): the article's text as korvalent-cli prints
+// it, and the lines of the window's store with the text of its hand-off file. The article is
 // read in pieces into blocks, each piece filtered by the walk of FilterLines.h straight into
 // the text's bytes (the lines cut into pieces, in Windows-1251 or converted to UTF-8 as they
-// are copied), and the bytes handed on. With threads, a reader, the filter and a writer work
-// on three pieces at once, and the filter's parts of a piece on up to four threads.
+// are copied) or into the lines, and those handed on. With threads, a reader, the filter and
+// a writer work on three pieces at once, and the filter's parts of a piece on up to four
+// threads, each part with the same walk.
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 // text_threads FILTERS OVERLAP raw|utf8 FILE: the text of `korvalent-cli text` (--raw for
 // "raw") on standard output, through the same ArticleStream, with the threads given instead
-// of those that ArticleStream::ThreadsFor would choose: FILTERS threads filter the parts of
+// of those that markup::ThreadsFor would choose: FILTERS threads filter the parts of
 // each piece, and with OVERLAP 1 a reader and a writer work beside them. So that run-all.sh
 // can show the figure of one filtering thread beside that of several.
 #include <cerrno>
