@@ -38,7 +38,8 @@ scan::KeptText FilterKept(std::string_view raw, std::size_t nReadable, const sca
 std::size_t FindCommentEnd(std::string_view raw, const scan::LineMarks& marks, std::size_t from);
 
 // DecodeEntities (MarkupFilter.h) of text into pOut, which has room for text.size() + 64
-// bytes; the length of the result. bPadded: 64 bytes after text may be read.
+// bytes; the length of the result, or npos, writing nothing, when text holds no "&".
+// bPadded: 64 bytes after text may be read.
 std::size_t DecodeEntitiesInto(std::string_view text, bool bPadded, char* pOut);
 
 // Copies n bytes from pFrom to pTo. Where 64 bytes past the end of both may be touched, a
@@ -416,12 +417,14 @@ std::size_t FilterLines(std::string_view text, std::size_t nReadable, scan::Text
         pos = lf != npos ? lf + 1 : nText;
         if (line.empty())
             continue;
-        if (bMayHoldAmp && std::memchr(line.data(), '&', line.size()) != nullptr) {
+        if (bMayHoldAmp) {
             // The decoded line is no longer than the line; the buffer keeps 64 bytes more.
             if (buffers.decoded.size() < line.size() + 64)
                 buffers.decoded.resize(std::max(2 * buffers.decoded.size(), line.size() + 64));
-            line = std::string_view(buffers.decoded.data(), DecodeEntitiesInto(line, bPadded, buffers.decoded.data()));
-            bPadded = true;
+            if (const std::size_t n = DecodeEntitiesInto(line, bPadded, buffers.decoded.data()); n != npos) {
+                line = std::string_view(buffers.decoded.data(), n);
+                bPadded = true;
+            }
         }
         if (!emit(line, bPadded))
             return pos;

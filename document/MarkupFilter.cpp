@@ -386,8 +386,10 @@ std::size_t detail::DecodeEntitiesInto(std::string_view text, bool bPadded, char
     const char* const pEnd = pFrom + text.size();
     char* pTo = pOut;
     bool bJoined = false;
-    for (;;) {
-        const auto* pAmp = static_cast<const char*>(std::memchr(pFrom, '&', static_cast<std::size_t>(pEnd - pFrom)));
+    const auto* pAmp = text.empty() ? nullptr : static_cast<const char*>(std::memchr(pFrom, '&', text.size()));
+    if (!pAmp)
+        return npos;
+    for (;; pAmp = static_cast<const char*>(std::memchr(pFrom, '&', static_cast<std::size_t>(pEnd - pFrom)))) {
         const char* const pCopyEnd = pAmp ? pAmp : pEnd;
         detail::CopySpan(pTo, pFrom, static_cast<std::size_t>(pCopyEnd - pFrom), bPadded);
         pTo += pCopyEnd - pFrom;
@@ -445,7 +447,11 @@ std::size_t detail::DecodeEntitiesInto(std::string_view text, bool bPadded, char
 void DecodeEntities(std::string_view text, std::string& rOut)
 {
     rOut.resize(text.size() + 64);
-    rOut.resize(detail::DecodeEntitiesInto(text, false, rOut.data()));
+    const std::size_t n = detail::DecodeEntitiesInto(text, false, rOut.data());
+    if (n == npos)
+        rOut.assign(text);
+    else
+        rOut.resize(n);
 }
 
 void DecodeEntities(CString& rLine)
