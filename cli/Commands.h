@@ -4,14 +4,18 @@
 // error), 2 wrong usage. Arguments are UTF-8, as given. --quiet leaves out the notices of a
 // writing command (what it did, names that could not be listed); errors are always said.
 
+#include <optional>
 #include <string>
 
 namespace cli {
 
 struct TextOptions {
     std::string strFile;
-    bool bRaw = false;  // the Windows-1251 bytes with CR LF, as the window gets them
+    bool bRaw = false;                   // the Windows-1251 bytes with CR LF, as the window gets them
+    std::optional<std::string> charset;  // --charset=NAME: read the article in the set NAME
+    bool bQuiet = false;                 // no notice that the article was converted from its set
 };
+// Exit status 2 also for a set NAME that cannot be read here.
 int RunText(const TextOptions& options);
 
 struct ContentsOptions {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "cli/CliOutput.h"
+#include "document/ArticleCharset.h"
 #include "document/ArticleStream.h"
 #include "framework/CodePage.h"
 #include "cli/Commands.h"
@@ -66,6 +68,14 @@ private:
 int cli::RunText(const TextOptions& options)
 {
     const std::string_view file = options.strFile;
+    if (options.charset) {
+        const std::optional<std::string_view> set = charset::EncodingForLabel(*options.charset);
+        if (!set || !charset::CanRead(*set)) {
+            PrintError("--charset", Quoted(*options.charset) + " is no character set that can be read here");
+            return 2;
+        }
+    }
+
     const std::optional<CString> path = codepage::FromUtf8(file);
     if (!path) {
         // With references for what has no Windows-1251 form, only malformed UTF-8 fails.
@@ -81,6 +91,8 @@ int cli::RunText(const TextOptions& options)
     // line and exit status 1. A failure comes back as data, said here in English.
     TextWriter out;
     ArticleStream stream;
+    if (options.charset)
+        stream.SetCharsetChoice(*options.charset);
     const bool bRead = stream.ReadText(*path, options.bRaw ? markup::TextForm::Raw : markup::TextForm::Utf8,
                                        [&out](std::string_view bytes) { out.Write(bytes); });
     // Exhausted memory in the filter, which the window shows in a message box "Error", is a
@@ -92,10 +104,20 @@ int cli::RunText(const TextOptions& options)
         return 1;
     }
 
+    // The text was printed in the set it was read in: a set that could not be read leaves a
+    // text of the wrong characters, which fails the command as a message of the filter does.
+    const charset::ArticleCharset& read = stream.GetCharset();
+    const AfxMessage problem = charset::ProblemMessage(*path, read);
+    const AfxMessage notice = charset::ConversionNotice(*path, read);
+    if (!problem.IsEmpty())
+        Complain(problem);
+    else if (!options.bQuiet && !notice.IsEmpty())
+        Complain(notice);
+
     if (const int nError = out.Error(); nError != 0) {
         PrintError("standard output",
                    codepage::ToUtf8(AfxFormatReason(AfxReason::System(nError), AfxLanguage::English)));
         return 1;
     }
-    return stream.FilterFailed() ? 1 : 0;
+    return stream.FilterFailed() || !problem.IsEmpty() ? 1 : 0;
 }

@@ -34,6 +34,14 @@ int cli::RunTitles(const TitlesOptions& options)
             bFailed = true;
             continue;
         }
+        // An article whose set could not be read has its title in the wrong characters: it is
+        // printed as read, but never written over the entry's link text.
+        if (!found.charsetProblem.IsEmpty()) {
+            Complain(found.charsetProblem);
+            bFailed = true;
+            if (options.bApply)
+                continue;
+        }
         if (options.bApply) {
             titles.push_back({name, issue::PageFormOfTitle(found.strTitle)});
             continue;

@@ -59,14 +59,27 @@ struct Command {
 
 const Command kCommands[] = {
     {"text",
-     {{"text [--raw] FILE", "print an article's text (--raw: the Windows-1251 bytes\n"
-                            "with CR LF, as the window's text pane gets them)"}},
+     {{"text [--raw] [--charset=NAME] [--quiet] FILE",
+       "print an article's text (--raw: the Windows-1251 bytes\n"
+       "with CR LF, as the window's text pane gets them; --charset:\n"
+       "read it in the set NAME, whatever it declares)"}},
      "Print an article's text as the window's text pane shows it.",
      [](CLI::App* command, Options& o) {
          command->add_flag("--raw", o.text.bRaw, "the Windows-1251 bytes with CR LF, as the window gets them");
+         command
+             ->add_option_function<std::string>(
+                 "--charset", [&o](const std::string& label) { o.text.charset = label; },
+                 "read the article in this character set, whatever it declares")
+             ->type_name("NAME");
+         command->add_flag("--quiet", o.text.bQuiet, "no notice of a conversion; errors are still said");
          Positional(command, "FILE", o.text.strFile, "the article, an .htm file");
          command->footer("Tags, comments and style blocks are removed and lines cut at about 60 characters.\n"
-                         "Example:\n  korvalent-cli text --raw issue/editorial.htm | cmp - editorial.txt");
+                         "An article is Windows-1251 unless it begins with a byte order mark (UTF-8, UTF-16) or\n"
+                         "declares its set in a <meta> tag in its first 1024 bytes; one in another set is\n"
+                         "converted, characters without a Windows-1251 form as &#N;, and a notice says so.\n"
+                         "NAME is a label of the WHATWG Encoding Standard: utf-8, koi8-r, iso-8859-5, cp1251...\n"
+                         "Example:\n  korvalent-cli text --raw issue/editorial.htm | cmp - editorial.txt\n"
+                         "  korvalent-cli text --charset=koi8-r issue/old.htm");
      },
      [](const Options& o) { return cli::RunText(o.text); }},
     {"contents",

@@ -38,9 +38,18 @@ _korvalent_cli()
     local command="" word
     local -a positional=()
     local switches_end=false
+    # The set after text's --charset is no FILE (bash may give "=" as a word of its own).
+    local charset_value=false
     for word in "${words[@]}"; do
+        if $charset_value; then
+            charset_value=false
+            [[ $word == = ]] && charset_value=true
+            continue
+        fi
         if [[ -z $command ]]; then
             [[ $word != -* ]] && command=$word
+        elif ! $switches_end && [[ $command == text && $word == --charset ]]; then
+            charset_value=true
         elif ! $switches_end && [[ $word == -- ]]; then
             switches_end=true
         elif $switches_end || [[ $word != -* ]]; then
@@ -58,9 +67,21 @@ _korvalent_cli()
         return
     fi
 
+    # The character sets an issue's articles are likely to be in; any label of the WHATWG
+    # Encoding Standard is taken.
+    local charsets=$'utf-8\nwindows-1251\nkoi8-r\nkoi8-u\niso-8859-5\nibm866\nx-mac-cyrillic\nwindows-1252\nutf-16le\nutf-16be'
+    if $charset_value; then
+        COMPREPLY=($(compgen -W "$charsets" -- "$cur"))
+        return
+    fi
+    if [[ $command == text && $cur == --charset=* ]]; then
+        COMPREPLY=($(compgen -P --charset= -W "$charsets" -- "${cur#--charset=}"))
+        return
+    fi
+
     local switches
     case $command in
-        text) switches=$'--raw\n--help\n--' ;;
+        text) switches=$'--raw\n--charset\n--quiet\n--help\n--' ;;
         contents) switches=$'--fresh\n--keep-order\n--quiet\n--help\n--' ;;
         title) switches=$'--raw\n--help\n--' ;;
         retitle) switches=$'--quiet\n--help\n--' ;;

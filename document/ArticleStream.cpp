@@ -31,6 +31,7 @@ bool ArticleStream::Read(const CString& strPathName,
 {
     m_failure = AfxMessage();
     m_bFilterFailed = false;
+    m_charset = {};
     const auto fail = [this, &strPathName](AfxReason reason) {
         m_failure = AfxMessage(AfxMsg::LoadFailed, {strPathName}, std::move(reason));
         return false;
@@ -42,10 +43,15 @@ bool ArticleStream::Read(const CString& strPathName,
         return fail(error.Reason());
     try {
         if (const unsigned long long nFileBytes = file.GetLength(); nFileBytes != 0) {
-            const markup::ArticleFilter::Reader read = [&file](char* p, std::size_t n) {
-                return file.Read(p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30)));
-            };
+            // The bytes come through the article's set, as the document reads them.
+            charset::ArticleReader article(
+                [&file](char* p, std::size_t n) {
+                    return file.Read(p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30)));
+                },
+                m_strCharsetChoice, nFileBytes);
+            const markup::ArticleFilter::Reader read = [&article](char* p, std::size_t n) { return article.Read(p, n); };
             m_bFilterFailed = filter(read, nFileBytes);
+            m_charset = article.Charset();
         }
         file.Close();
     } catch (const CFileException& e) {

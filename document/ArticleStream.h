@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "document/ArticleCharset.h"
 #include "document/MarkupFilter.h"
 #include "framework/CString.h"
 #include "framework/Messages.h"
@@ -32,6 +34,14 @@ public:
     bool ReadText(const CString& strPathName, markup::TextForm form, const markup::TextWrite& write,
                   std::optional<markup::TextThreads> threads = std::nullopt);
 
+    // The set the article is read in (ArticleCharset.h): what it declares (empty, the
+    // default), or the label chosen here, whatever it declares (korvalent-cli text
+    // --charset); a label that EncodingForLabel knows and CanRead takes.
+    void SetCharsetChoice(std::string strLabel) { m_strCharsetChoice = std::move(strLabel); }
+    // How the last reading read the article's bytes (the default for an article of zero bytes
+    // or one that could not be read).
+    [[nodiscard]] const charset::ArticleCharset& GetCharset() const { return m_charset; }
+
     // Why the last reading failed (AfxMsg::LoadFailed: the article and the reason), as
     // CDocument::GetLoadFailure says it; empty after one that succeeded.
     [[nodiscard]] const AfxMessage& GetFailure() const { return m_failure; }
@@ -45,6 +55,8 @@ private:
     bool Read(const CString& strPathName,
               const std::function<bool(const markup::ArticleFilter::Reader&, unsigned long long)>& filter);
 
+    std::string m_strCharsetChoice;
+    charset::ArticleCharset m_charset;
     AfxMessage m_failure;
     bool m_bFilterFailed = false;
 };

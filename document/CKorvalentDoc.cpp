@@ -63,14 +63,17 @@ void CKorvalentDoc::Serialize(CArchive& ar)
     // so the raw article is never held whole. A large article is read on a thread of its own
     // and filtered in parts on several, each part making its lines; the lines are the same.
     // The text of "Temp.tmp" (what WriteTempFile writes of the store) is made with the lines
-    // and written while the rest is filtered.
-    const markup::ArticleFilter::Reader read = [&ar](char* p, std::size_t n) {
-        return ar.Read(p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30)));
-    };
+    // and written while the rest is filtered. The bytes come through the article's set: a
+    // Windows-1251 article as it is, one in another set converted (ArticleCharset.h).
+    m_charset = {};
+    const unsigned long long nFileBytes = ar.GetFile()->GetLength();
+    charset::ArticleReader article(
+        [&ar](char* p, std::size_t n) { return ar.Read(p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30))); },
+        {}, nFileBytes);
+    const markup::ArticleFilter::Reader read = [&article](char* p, std::size_t n) { return article.Read(p, n); };
     // Room to begin with for a line in every 64 bytes of the file, about what articles hold,
     // so that the store is seldom moved while it grows. Room that no line takes is never
     // touched, and for a large block that costs address space, not memory.
-    const unsigned long long nFileBytes = ar.GetFile()->GetLength();
     const int nRoom = static_cast<int>(std::min<unsigned long long>(nFileBytes / 64 + 1, 1U << 22));
     StringArrayPtr store(AllocStringArray(0, nRoom));
     int nStore = 0;
@@ -107,10 +110,12 @@ void CKorvalentDoc::Serialize(CArchive& ar)
         AfxShowMessageBox("Error", "Error", MB_OK, nullptr);
     m_pLines = store.release();
     m_nLines = nStore;
+    m_charset = article.Charset();
 }
 
 void CKorvalentDoc::OnOpenEmptyFile()
 {
+    m_charset = {};
     m_nLines = 0;
     FreeStringArray(m_pLines);
     m_pLines = nullptr;
@@ -129,6 +134,9 @@ BOOL CKorvalentDoc::OnOpenDocument(const CString& strPathName)
         return FALSE;
     SetModifiedFlag(FALSE);
     UpdateAllViews(nullptr, 0, nullptr);
+    // The window's document speaks as the window does.
+    if (const AfxMessage problem = charset::ProblemMessage(strPathName, m_charset); !problem.IsEmpty())
+        AfxShowMessageBox(AfxFormatMessage(problem, AfxLanguage::Russian), CString(), MB_ICONWARNING, nullptr);
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 // hand-off file "Temp.tmp" in the program's private directory, from which the text pane takes
 // the text. The document is read-only: nothing is ever written to the article file.
 
+#include "document/ArticleCharset.h"
 #include "framework/CDocument.h"
 #include "framework/CString.h"
 
@@ -35,7 +36,8 @@ public:
     [[nodiscard]] static CString* GrowByOne(CString* pOld, int nCount);
 
     // The loading routine, called by the framework's OnOpenDocument for a file that is not
-    // empty: frees the line store, reads the archive's lines, filters them into a new store
+    // empty: frees the line store, reads the archive's lines (through the article's character
+    // set, ArticleCharset.h), filters them into a new store
     // (the store that StripMarkup makes of them, built line by line as they are read, in one
     // pass over the file's bytes) and writes "Temp.tmp" (what WriteTempFile writes of the
     // store, its text made with the lines and written while the rest is filtered). A storing
@@ -50,10 +52,14 @@ public:
     // Errors raise CFileException, as in Serialize.
     void OnOpenEmptyFile() override;
 
+    // How the last load read the article's bytes (the default for an article of zero bytes).
+    [[nodiscard]] const charset::ArticleCharset& GetCharset() const { return m_charset; }
+
     // The base's new document; the line store is not touched.
     BOOL OnNewDocument() override;
     // The base's loading, then the modified flag cleared and every view updated (no sender,
-    // hint 0, no hint object). FALSE when the base failed.
+    // hint 0, no hint object); a set that could not be read is then said in a message box
+    // (the article was read as Windows-1251). FALSE when the base failed.
     BOOL OnOpenDocument(const CString& strPathName) override;
 
     // The framework's modified flag, read and written exactly as CDocument does.
@@ -78,4 +84,6 @@ public:
 private:
     // Opens a new "Temp.tmp" for writing as WriteTempFile does; false when it cannot be.
     static bool OpenTempFile(CFile& file);
+
+    charset::ArticleCharset m_charset;
 };

@@ -70,6 +70,20 @@ enum class AfxMsg {
     NoContentsPage,     // there is no page
     // korvalent-cli contents: %1 the folder holds no article.
     NoArticles,
+    // An article whose declared set could not be read, so it is read as Windows-1251: %1 the
+    // article; %2 the label it declares (or that was chosen), which names no set read here;
+    CharsetUnknown,
+    // or %2 the set in which its bytes are not valid, %3 the offset of the first bad byte.
+    CharsetInvalid,
+    // An article converted to Windows-1251 from the set %2: as its byte order mark says, as
+    // it declares (%3 the label), as was chosen (korvalent-cli text --charset).
+    CharsetFromMark,
+    CharsetFromDeclaration,
+    CharsetFromChoice,
+    // The chosen folder %1 was removed or renamed while it was listed.
+    FolderGone,
+    // The status bar: %n, how many articles the folder holds.
+    ArticleCount,
 
     // The end of a list of names (%l) that shows fewer names than it counts: %n the others.
     MoreNames,

@@ -1,11 +1,14 @@
 // The article path: the same bytes give the same text in the window's store with its hand-off
-// file, in korvalent-cli's stream of lines and in the plain step-by-step filter.
+// file, in korvalent-cli's stream of lines and in the plain step-by-step filter over the
+// article's bytes in Windows-1251 (converted, where it declares another set, by the whole
+// conversion).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "document/ArticleCharset.h"
 #include "document/ArticleStream.h"
 #include "document/CKorvalentDoc.h"
 #include "document/TextWrap.h"
@@ -32,12 +35,15 @@ void AppendWrapped(std::string& rText, std::string_view line)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {
     static const CString strArticle = AfxPrivateFilePath("article.htm");
+    static const CString strConverted = AfxPrivateFilePath("article-1251.htm");
     static const std::string handOff = AfxNativePath(AfxPrivateFilePath(kTempFileName));
     const std::string_view bytes(reinterpret_cast<const char*>(pData), nSize);
     fuzz::WriteFile(AfxNativePath(strArticle), bytes);
     int nMessages = 0;
-    AfxSetMessageBoxHandler([&nMessages](const MessageBoxRequest&) {
-        ++nMessages;
+    // The filter's "Error" (exhausted memory); the window's word on a set it could not read
+    // changes no text.
+    AfxSetMessageBoxHandler([&nMessages](const MessageBoxRequest& request) {
+        nMessages += request.text == "Error" ? 1 : 0;
         return IDOK;
     });
 
@@ -68,8 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         return 0;
 
     // The plain steps, one after the other on each line.
+    std::string converted(bytes);
+    (void)charset::ToWindows1251(converted);
+    fuzz::WriteFile(AfxNativePath(strConverted), converted);
     std::string plain;
-    for (const CString& line : ReferenceStripMarkup(fuzz::ReadLines(strArticle)))
+    for (const CString& line : ReferenceStripMarkup(fuzz::ReadLines(strConverted)))
         AppendWrapped(plain, line.view());
 
     FUZZ_CHECK(batch == window);

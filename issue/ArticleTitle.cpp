@@ -10,6 +10,7 @@
 
 #include <gumbo.h>
 
+#include "document/ArticleCharset.h"
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
 
@@ -313,6 +314,7 @@ ArticleTitleResult ReadArticleTitle(const CString& strPath)
     }
 
     try {
+        result.charsetProblem = charset::ProblemMessage(strPath, charset::ToWindows1251(bytes));
         TitleLookup found = FindArticleTitle(bytes);
         if (!found.bParsed) {
             result.reason = AfxReason::Own(AfxMsg::ReasonNotParsed);

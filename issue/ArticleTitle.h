@@ -33,10 +33,12 @@ struct ArticleTitleResult {
     bool bRead = false;    // the article could be read and parsed
     std::string strTitle;  // as FindArticleTitle
     AfxReason reason;      // why not: the system's reason, or that it could not be parsed
+    AfxMessage charsetProblem;  // its set could not be read: the title is of its bytes as Windows-1251
 };
 
-// Reads the article at strPath (a program path) whole and finds its title. A folder, a FIFO
-// or a device is refused, as every file the program opens.
+// Reads the article at strPath (a program path) whole, in its own character set (document/
+// ArticleCharset.h), and finds its title. A folder, a FIFO or a device is refused, as every
+// file the program opens.
 [[nodiscard]] ArticleTitleResult ReadArticleTitle(const CString& strPath);
 
 }  // namespace issue

@@ -60,4 +60,22 @@ AfxMessage UnreadableFolderMessage(const CString& strFolder, const AfxReason& re
     return AfxMessage(AfxMsg::CannotReadFolder, {strFolder}, reason);
 }
 
+AfxMessage FolderGoneMessage(const CString& strFolder)
+{
+    return AfxMessage(AfxMsg::FolderGone, {strFolder});
+}
+
+int CountArticles(std::span<const CString> names)
+{
+    int nArticles = 0;
+    for (const CString& name : names)
+        nArticles += name == kContentsPageName ? 0 : 1;
+    return nArticles;
+}
+
+AfxMessage ArticleCountMessage(int nArticles)
+{
+    return AfxMessage(AfxMsg::ArticleCount, {}, {}, nArticles);
+}
+
 }  // namespace issue

@@ -2,6 +2,7 @@
 // The issue folder: the working path's last component, and the scan of the folder's
 // articles. The window's left pane and korvalent-cli both go through these.
 
+#include <span>
 #include <vector>
 
 #include "framework/CString.h"
@@ -35,5 +36,12 @@ inline constexpr std::size_t kShownUnlistedNames = 5;
 [[nodiscard]] AfxMessage UnlistedNamesMessage(const FileFindResult& found);
 // The notice for a folder that could not be read: its path (without the pattern) and reason.
 [[nodiscard]] AfxMessage UnreadableFolderMessage(const CString& strFolder, const AfxReason& reason);
+// The notice for a chosen folder that was removed or renamed while it was listed.
+[[nodiscard]] AfxMessage FolderGoneMessage(const CString& strFolder);
+
+// The articles among a scan's names: every name but the contents page's.
+[[nodiscard]] int CountArticles(std::span<const CString> names);
+// How many articles the folder holds, as the window's status bar says it.
+[[nodiscard]] AfxMessage ArticleCountMessage(int nArticles);
 
 }  // namespace issue

@@ -1,6 +1,12 @@
 #include "window/CLeftView.h"
 
+#include <QApplication>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "framework/qt/CFrameWnd.h"
 #include "framework/qt/CWinApp.h"
@@ -57,6 +63,7 @@ int CLeftView::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (!m_wndList.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY, rect, this, IDC_FILE_LIST))
         MessageBox("Error");
     m_wndList.SetAccessibleName("Статьи выпуска"_w1251);
+    QObject::connect(&m_folderWatch, &FolderWatch::Rescanned, &m_folderWatch, [this] { OnFolderRescanned(); });
     return 0;
 }
 
@@ -97,6 +104,11 @@ void CLeftView::ListFolder(CString& strPath)
         MessageBox(AfxWindowText(issue::UnreadableFolderMessage(strFolder, found.reason)), CString(), MB_ICONWARNING);
     if (found.nUnmappable > 0)
         MessageBox(AfxWindowText(issue::UnlistedNamesMessage(found)), CString(), MB_ICONWARNING);
+
+    m_bFolderRead = found.bFolderRead;
+    m_nUnlisted = found.nUnmappable;
+    ShowArticleCount(issue::CountArticles(m_strFiles));
+    m_folderWatch.Follow(strFolder, std::make_shared<const std::vector<CString>>(m_strFiles));
 }
 
 void CLeftView::OnDblclkFileList()
@@ -187,4 +199,86 @@ void CLeftView::CorrectTitle()
 void CLeftView::ViewAsHtml()
 {
     AfxShellOpen(m_strPath);
+}
+
+void CLeftView::OnFolderRescanned()
+{
+    // While a modal window is open (a message box, the title dialog, the folder chooser) the
+    // list does not change under it, nor while a rescan is being taken (its own message
+    // boxes): the folder is scanned again later.
+    if (m_bTakingRescan || QApplication::activeModalWidget()) {
+        m_folderWatch.ScanLater();
+        return;
+    }
+    std::optional<FolderWatch::Rescan> rescan = m_folderWatch.TakeRescan();
+    if (!rescan)
+        return;
+    m_bTakingRescan = true;
+    struct Done {
+        bool& bTaking;
+        ~Done() { bTaking = false; }
+    } done{m_bTakingRescan};
+
+    const CString strFolder = issue::FolderOf(m_strPath);
+    if (rescan->bGone) {
+        m_strFiles.clear();
+        m_nFiles = 0;
+        if (m_wndList.GetSafeHwnd())
+            m_wndList.ResetContent();
+        const CString strGone = AfxWindowText(issue::FolderGoneMessage(strFolder));
+        if (CFrameWnd* pFrame = GetParentFrame())
+            pFrame->SetMessageText(strGone);
+        MessageBox(strGone, CString(), MB_ICONWARNING);
+        return;
+    }
+
+    FileFindResult& found = rescan->found;
+    const issue::NameListEdits& edits = rescan->edits;
+    if (edits.IsEmpty() && found.bFolderRead == m_bFolderRead && found.nUnmappable == m_nUnlisted)
+        return;
+    CString strSelected;
+    if (const int nSelected = m_wndList.GetCurSel(); nSelected >= 0)
+        m_wndList.GetText(nSelected, strSelected);
+    if (m_wndList.GetSafeHwnd()) {
+        const auto add = [this, &found](std::size_t row) {
+            if (m_wndList.InsertString(static_cast<int>(row), found.names[row]) == LB_ERR)
+                MessageBox("Ошибка LB_ERR"_w1251);
+        };
+        // A few names change in place; where most of the list changes, it is filled again.
+        if (edits.removed.size() + edits.inserted.size() > found.names.size() / 2 + 16) {
+            m_wndList.ResetContent();
+            for (std::size_t row = 0; row < found.names.size(); ++row)
+                add(row);
+        } else {
+            for (const std::size_t row : edits.removed)
+                m_wndList.DeleteString(static_cast<int>(row));
+            for (const std::size_t row : edits.inserted)
+                add(row);
+        }
+    }
+    std::vector<CString> oldTable = std::exchange(m_strFiles, std::move(found.names));
+    m_nFiles = static_cast<int>(m_strFiles.size());
+    m_folderWatch.SetListed(rescan->pNames, std::move(oldTable), std::move(rescan->pBase));
+    const auto selected = strSelected.IsEmpty() ? m_strFiles.end() : std::find(m_strFiles.begin(), m_strFiles.end(), strSelected);
+    // The list keeps the selected item's selection while others come and go: set again, it
+    // would have the list lay out every name to find where it stands.
+    if (const int nSelect = selected == m_strFiles.end() ? -1 : static_cast<int>(selected - m_strFiles.begin());
+        m_wndList.GetCurSel() != nSelect)
+        m_wndList.SetCurSel(nSelect);
+    ShowArticleCount(rescan->nArticles);
+
+    const bool bReadBefore = m_bFolderRead;
+    const int nUnlistedBefore = m_nUnlisted;
+    m_bFolderRead = found.bFolderRead;
+    m_nUnlisted = found.nUnmappable;
+    if (!found.bFolderRead && bReadBefore)
+        MessageBox(AfxWindowText(issue::UnreadableFolderMessage(strFolder, found.reason)), CString(), MB_ICONWARNING);
+    if (found.nUnmappable > 0 && found.nUnmappable != nUnlistedBefore)
+        MessageBox(AfxWindowText(issue::UnlistedNamesMessage(found)), CString(), MB_ICONWARNING);
+}
+
+void CLeftView::ShowArticleCount(int nArticles)
+{
+    if (CFrameWnd* pFrame = GetParentFrame())
+        pFrame->SetMessageText(AfxWindowText(issue::ArticleCountMessage(nArticles)));
 }

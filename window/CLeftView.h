@@ -20,6 +20,7 @@
 
 #include "framework/qt/CListBox.h"
 #include "window/CTitleDlg.h"
+#include "window/FolderWatch.h"
 #include "framework/qt/CView.h"
 
 class CLeftView;
@@ -64,13 +65,28 @@ public:
     // open leaves the flag as it was, or clears it when the failed load left the document
     // untitled.
     bool m_bFileSelected = false;
+    // The folder listed, watched from its scan on: the list follows its names as they come,
+    // go or are renamed (FolderWatch.h), and the status bar says how many articles it holds.
+    FolderWatch m_folderWatch;
 
     DECLARE_MESSAGE_MAP()
 protected:
     // The scan of the folder strPath names (kScanPattern is appended to it), into the table
     // and the list, with its messages.
     void ListFolder(CString& strPath);
+    // A rescan of the watched folder, taken into the table and the list: the selected name
+    // stays selected where it is still listed, the working path and m_bFileSelected stay,
+    // and the scan's messages are said where they are new. A folder that is gone empties
+    // the list and is said.
+    void OnFolderRescanned();
+    void ShowArticleCount(int nArticles);
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnSize(UINT nType, int cx, int cy);
     void OnDblclkFileList();
+
+private:
+    // What the last scan said, so that a rescan says only what changed.
+    int m_nUnlisted = 0;
+    bool m_bFolderRead = true;
+    bool m_bTakingRescan = false;
 };

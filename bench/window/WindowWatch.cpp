@@ -7,6 +7,12 @@
 //   window_watch end WINDOW_ID         clicks into the text, presses Ctrl+End and prints the
 //                                      milliseconds until the pane has changed; then Ctrl+A,
 //                                      and the milliseconds until the selection shows
+//   window_watch follow WINDOW_ID FILE selects the list's first name, times the arrow keys
+//                                      (Down and Up in turn) from the key to the list's pixels
+//                                      changing, then makes FILE and goes on pressing them
+//                                      until the status bar changes; prints the milliseconds
+//                                      until then, the worst and the median key meanwhile,
+//                                      the median key before, and how many keys were timed
 //
 // The layout is found from the pixels: the list and the text pane are the white areas below
 // the bars, the list left of the splitter; text is any dark pixel in them.
@@ -15,6 +21,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +32,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -116,6 +127,28 @@ void Key(Display* d, KeySym modifier, KeySym key)
     XFlush(d);
 }
 
+void Key(Display* d, KeySym key)
+{
+    const KeyCode k = XKeysymToKeycode(d, key);
+    XTestFakeKeyEvent(d, k, True, CurrentTime);
+    XTestFakeKeyEvent(d, k, False, CurrentTime);
+    XFlush(d);
+}
+
+bool SameImage(const Image& a, const Image& b, int height)
+{
+    return std::memcmp(a.p->data, b.p->data,
+                       static_cast<std::size_t>(a.p->bytes_per_line) * static_cast<std::size_t>(height)) == 0;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // Waits until changed(image of the region) holds; the milliseconds since start, or -1 after 60 s.
 template <class Changed>
 double WaitFor(Display* d, Window w, int x, int y, int width, int height, Clock::time_point start, Changed changed)
@@ -146,7 +179,7 @@ long StatusKib(long pid, const char* field)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: window_watch open WINDOW_ID PID | end WINDOW_ID\n");
+        std::fprintf(stderr, "usage: window_watch open WINDOW_ID PID | end WINDOW_ID | follow WINDOW_ID FILE\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -154,6 +187,85 @@ int main(int argc, char** argv)
         return 2;
     const std::string command = argv[1];
     const auto w = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
+    if (command == "follow" && argc == 4) {
+        // A list of many names fills its pane, scroll bars and all: the panes' top is the first
+        // white row down the middle of the text pane, which is empty, and the names' left part
+        // shows a row's selection as well as the whole row does.
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(d, w, &attributes))
+            return 1;
+        Layout layout;
+        layout.width = attributes.width;
+        layout.height = attributes.height;
+        {
+            const Image image = Grab(d, w, 0, 0, layout.width, layout.height);
+            if (!image.p)
+                return 1;
+            for (layout.top = 0; layout.top < layout.height && !image.White(layout.width / 2, layout.top); ++layout.top) {
+            }
+        }
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &rootX, &rootY, &child);
+        const int listWidth = 60;
+        const int listHeight = std::min(120, layout.height - layout.top - 40);
+        // The names show once the chooser's scan has filled the list.
+        int row = -1;
+        for (const auto start = Clock::now(); row < 0 && Clock::now() - start < std::chrono::seconds(60);) {
+            const Image list = Grab(d, w, 2, layout.top, listWidth, listHeight);
+            row = list.p ? FirstDarkRow(list, listWidth, listHeight) : -1;
+            if (row < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (row < 0) {
+            std::fprintf(stderr, "window_watch: the list is empty\n");
+            return 1;
+        }
+        Click(d, rootX + 12, rootY + layout.top + row + 3, 1, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // One arrow key, Down and Up in turn: the milliseconds until the list shows it.
+        bool bDown = true;
+        const auto timeKey = [&] {
+            const Image before = Grab(d, w, 2, layout.top, listWidth, listHeight);
+            const auto start = Clock::now();
+            Key(d, bDown ? XK_Down : XK_Up);
+            bDown = !bDown;
+            return WaitFor(d, w, 2, layout.top, listWidth, listHeight, start,
+                           [&](const Image& image) { return !SameImage(image, before, listHeight); });
+        };
+        std::vector<double> before;
+        for (int i = 0; i < 10; ++i) {
+            before.push_back(timeKey());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // The status bar's message pane, left of the lock indicators.
+        const int statusY = layout.height - 22;
+        const int statusWidth = layout.width / 2;
+        const Image status = Grab(d, w, 2, statusY, statusWidth, 18);
+        const auto start = Clock::now();
+        const int fd = ::open(argv[3], O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+            std::fprintf(stderr, "window_watch: cannot make %s\n", argv[3]);
+            return 1;
+        }
+        ::close(fd);
+        std::vector<double> meanwhile;
+        double shown = -1;
+        while (shown < 0 && Clock::now() - start < std::chrono::seconds(60)) {
+            const double ms = timeKey();
+            if (ms < 0)
+                break;
+            meanwhile.push_back(ms);
+            const Image now = Grab(d, w, 2, statusY, statusWidth, 18);
+            if (now.p && !SameImage(now, status, 18))
+                shown = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const double worst = meanwhile.empty() ? -1 : *std::max_element(meanwhile.begin(), meanwhile.end());
+        std::printf("%.1f %.1f %.1f %.1f %zu\n", shown, worst, Median(meanwhile), Median(before), meanwhile.size());
+        return shown < 0 ? 1 : 0;
+    }
     Layout layout;
     if (!FindLayout(d, w, layout)) {
         std::fprintf(stderr, "window_watch: no list and text pane found\n");
@@ -213,6 +325,6 @@ int main(int argc, char** argv)
         std::printf("%.1f %.1f\n", msEnd, msAll);
         return msEnd < 0 || msAll < 0 ? 1 : 0;
     }
-    std::fprintf(stderr, "usage: window_watch open WINDOW_ID PID | end WINDOW_ID\n");
+    std::fprintf(stderr, "usage: window_watch open WINDOW_ID PID | end WINDOW_ID | follow WINDOW_ID FILE\n");
     return 2;
 }

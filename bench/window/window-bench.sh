@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The window's times, in the real program under a virtual X display: from the double-click on
 # an article's name to its text painted in the pane, for articles of 1 MB and 50 MB, with the
-# program's memory then, beside the time of the batch tool's text of the same article; and, on
-# the large one, Ctrl+End and Ctrl+A in the text until the screen shows them. The folder is
-# chosen through the window's own folder dialog.
+# program's memory then, beside the time of the batch tool's text of the same article; on the
+# large one, Ctrl+End and Ctrl+A in the text until the screen shows them; and in a folder of
+# 100,000 names, how the list follows a new article while the window answers the keys. The
+# folder is chosen through the window's own folder dialog.
 #
 # Usage: window-bench.sh BUILD_DIR WORK_DIR [KORVALENT...]   (the programs to compare; the
 # build's own by default)
@@ -56,15 +57,17 @@ until_ok() {
     return 1
 }
 
-one_window() {
-    local program=$1 folder=$2 bytes=$3 batch_ms=$4 pid window dialog opened ends i
+# Starts PROGRAM and chooses FOLDER through its folder dialog; sets pid and window, or says
+# what went wrong and returns 1.
+start_with_folder() {
+    local program=$1 folder=$2 dialog i
     HOME=$work/home "$program" >"$work/program.log" 2>&1 &
     pid=$!
     pids+=("$pid")
     window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name ' - Korvalent$' | head -n 1 || true)
     if [ -z "$window" ]; then
         echo "  $program: no window appeared"
-        return
+        return 1
     fi
     xdotool windowsize "$window" 1000 800 windowactivate --sync "$window" 2>/dev/null || true
     sleep 0.3
@@ -79,13 +82,23 @@ one_window() {
     if [ -z "$dialog" ]; then
         echo "  $program: no folder dialog appeared"
         kill "$pid" 2>/dev/null || true
-        return
+        return 1
     fi
     sleep 0.3
     xdotool type --delay 2 "$folder"
     xdotool key Return
     until_ok bash -c "! xdotool search --onlyvisible --pid $pid --name '.' | grep -qx '$dialog'" || true
     sleep 0.5
+}
+
+stop_program() {
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+one_window() {
+    local program=$1 folder=$2 bytes=$3 batch_ms=$4 opened ends
+    start_with_folder "$program" "$folder" || return 0
     if opened=$("$watch" open "$window" "$pid"); then
         read -r ms rss hwm <<<"$opened"
         printf '  %-40s %9s ms   memory %7.1f MiB, peak %7.1f MiB (%.2f x the article)\n' \
@@ -103,8 +116,26 @@ one_window() {
     else
         echo "  $program: the text did not appear"
     fi
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    stop_program
+}
+
+# The list following a folder of many names: an article is added while the arrow keys are
+# pressed in the list; how long until the status bar says the new count, and how long the
+# window took to answer each key before and meanwhile (a scan on the interface thread would
+# hold every key for as long as it lasts).
+follow_window() {
+    local program=$1 folder=$2 followed
+    start_with_folder "$program" "$folder" || return 0
+    if followed=$("$watch" follow "$window" "$folder/zzzz-new.htm"); then
+        read -r ms_shown ms_worst ms_median ms_before keys <<<"$followed"
+        printf '  %-40s %9s ms\n' "new article to the status bar's count" "$ms_shown"
+        printf '  %-40s %9s ms   (median %s ms of %s keys; %s ms before the change)\n' \
+            "worst key to paint meanwhile" "$ms_worst" "$ms_median" "$keys" "$ms_before"
+    else
+        echo "  $program: the list did not follow the folder"
+    fi
+    rm -f "$folder/zzzz-new.htm"
+    stop_program
 }
 
 for bytes in 1048576 52428800; do
@@ -123,3 +154,12 @@ for bytes in 1048576 52428800; do
     done
     rm -rf "$folder"
 done
+
+folder=$work/window-names
+"$here/tools/make-issue.sh" "$folder" 100000
+for program in "${programs[@]}"; do
+    echo "window ($program), a folder of 100,000 names that changes (goal: no key held past 50 ms while it is scanned again)"
+    follow_window "$program" "$folder"
+    echo
+done
+rm -rf "$folder"

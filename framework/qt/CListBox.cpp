@@ -65,6 +65,10 @@ QWidget* CListBox::CreateWidget(const CREATESTRUCT&, QWidget* pParent)
     // Not uniform: the list would take every item's size, its width too, from the last one,
     // and cut off a longer name even at the end of the horizontal scroll.
     pList->setUniformItemSizes(false);
+    // Each item's size is its own, so laying out a list of many names measures every one of
+    // them: a name inserted into a hundred thousand held the window up for half a second. The
+    // list is laid out a batch at a time, with the window's events between.
+    pList->setLayoutMode(QListView::Batched);
     return pList;
 }
 
@@ -101,18 +105,49 @@ void CListBox::ResetContent()
         ListOf(this)->clear();
 }
 
-int CListBox::AddString(const CString& strItem)
+namespace {
+
+QListWidgetItem* ItemOf(const CString& strItem)
 {
-    if (!GetSafeHwnd())
-        return LB_ERR;
     const QString text = afx::ToQString(strItem);
     auto* pItem = new QListWidgetItem(text);
     // The whole name, also where the pane is too narrow to show it.
     pItem->setToolTip(text);
     pItem->setData(kBytesRole, QByteArray(strItem.view().data(), strItem.GetLength()));
+    return pItem;
+}
+
+}  // namespace
+
+int CListBox::AddString(const CString& strItem)
+{
+    if (!GetSafeHwnd())
+        return LB_ERR;
     QListWidget* pList = ListOf(this);
-    pList->addItem(pItem);
+    pList->addItem(ItemOf(strItem));
     return pList->count() - 1;
+}
+
+int CListBox::InsertString(int nIndex, const CString& strItem)
+{
+    if (!GetSafeHwnd())
+        return LB_ERR;
+    QListWidget* pList = ListOf(this);
+    if (nIndex == -1)
+        nIndex = pList->count();
+    if (nIndex < 0 || nIndex > pList->count())
+        return LB_ERR;
+    pList->insertItem(nIndex, ItemOf(strItem));
+    return nIndex;
+}
+
+int CListBox::DeleteString(int nIndex)
+{
+    if (!GetSafeHwnd() || nIndex < 0 || nIndex >= ListOf(this)->count())
+        return LB_ERR;
+    QListWidget* pList = ListOf(this);
+    delete pList->takeItem(nIndex);
+    return pList->count();
 }
 
 int CListBox::GetCurSel() const

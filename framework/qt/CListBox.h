@@ -29,6 +29,12 @@ public:
     // Appends a name (Windows-1251) and answers its index. Qt never refuses a name, so
     // LB_ERRSPACE does not occur; a list box without a window answers LB_ERR.
     int AddString(const CString& strItem);
+    // Inserts a name before the one at nIndex (-1: after the last) and answers its index;
+    // LB_ERR for an index past the end, and without a window.
+    int InsertString(int nIndex, const CString& strItem);
+    // Removes the name at nIndex and answers how many are left; LB_ERR for an index out of
+    // range, and without a window. The names after it move up by one.
+    int DeleteString(int nIndex);
     // The index of the selected name, or LB_ERR (-1) when none is selected.
     [[nodiscard]] int GetCurSel() const;
     // Selects the name at nSelect (-1 clears the selection). Answers nSelect, or LB_ERR for

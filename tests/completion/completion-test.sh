@@ -59,6 +59,13 @@ expect _korvalent_cli "korvalent-cli retitle 'issue_one' t" "two words.htm"
 expect _korvalent_cli "korvalent-cli title --raw issue\\_one b" ""
 expect _korvalent_cli "korvalent-cli title issue\\_one a.htm " ""
 expect _korvalent_cli "korvalent-cli text -- -" ""
+expect _korvalent_cli "korvalent-cli text --" --raw --charset --quiet --help --
+expect _korvalent_cli "korvalent-cli text --charset koi" koi8-r koi8-u
+expect _korvalent_cli "korvalent-cli text --charset = iso" iso-8859-5
+expect _korvalent_cli "korvalent-cli text --charset=utf-1" --charset=utf-16le --charset=utf-16be
+expect _korvalent_cli "korvalent-cli text --charset koi8-r " "issue one" other top.htm
+expect _korvalent_cli "korvalent-cli text --charset = koi8-r --raw " "issue one" other top.htm
+expect _korvalent_cli "korvalent-cli text --charset=koi8-r top.htm " ""
 expect _korvalent "korvalent --" --help --version
 expect _korvalent "korvalent " "issue one" other top.htm
 

@@ -6,7 +6,8 @@
 #   the contents page (each row double-clicked opens that article: the caption names it);
 #   the second article is opened and its text shown; a phrase of it is selected with the
 #   mouse and copied through the text's context menu (the clipboard is read with xclip);
-#   "Режим работы" -> "Автоматически" writes index.htm; the article is opened again (the
+#   "Режим работы" -> "Автоматически" writes index.htm, and the list, which follows the
+#   folder, shows it as its second row; the article is opened again (the
 #   correction works on the article opened last) and "Режим работы" -> "Корректировать"
 #   opens the title dialog, where the phrase is pasted with Ctrl+V and confirmed with Enter;
 #   "Как HTML" hands index.htm to the opener and "Помощь" -> "Инструкция" the guide; the
@@ -268,10 +269,14 @@ cmp -s "$issue/index.htm" "$cli_issue/index.htm" || fail "the window's page diff
 cp "$issue/index.htm" "$work/generated.htm"
 echo "PASS: index.htm written, the same as korvalent-cli contents writes"
 
-# --- 7. The article is opened again (after another one, so that the caption shows the
-# double-click took), and its title corrected to the copied phrase.
+# --- 7. The list follows the folder: the new page stands second, before the second article
+# (open_row tries until the caption names it). The article is opened again (after another
+# one, so that the caption shows the double-click took), and its title corrected to the
+# copied phrase.
+open_row 2 index.htm
+echo "PASS: the list follows the folder: index.htm is listed"
 open_row 1 "${names[0]}"
-open_row 2 "$second"
+open_row 3 "$second"
 menu_command "${menu_items[0]}" 2 2
 dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Название статьи$' 2>/dev/null | head -n 1); [ -n "$dialog" ]; }
 poll 10 dialog_shown || fail "\"Корректировать\" opened no title dialog"

@@ -6,7 +6,8 @@
 #   article; F6 goes to the text, Shift+End selects its first line, which becomes the X
 #   primary selection; the Menu key opens the text's menu at the caret, Down and Enter copy
 #   the line; F10 opens "Режим работы", Enter runs "Автоматически" and index.htm is written;
-#   F6, Up, Enter, Down, Enter open the first article, then the second again; F10, Down,
+#   the list takes in index.htm, its second row, which F6, Home, Down and Enter open; Up and
+#   Enter open the first article, Down, Down and Enter the second again; F10, Down,
 #   Enter open the title dialog, where the edit is emptied with Delete and a middle click
 #   pastes the primary selection, and Enter confirms it; F10, Right and Enter run "Как HTML";
 #   the window is closed and the program ends with exit status 0.
@@ -158,10 +159,16 @@ cmp -s "$issue/index.htm" "$cli_issue/index.htm" || fail "the window's page diff
 cp "$issue/index.htm" "$work/generated.htm"
 echo "PASS: F10 and Enter wrote index.htm"
 
-# --- 6. The second article opened again from the list, then its title corrected with the
-# primary selection pasted by a middle click.
-name=$first opens F6 Up Return
-name=$second opens Down Return
+# --- 6. The list follows the folder: the new page comes in as its second row (Home, Down
+# and Enter are tried until they open it). The second article, now the third row, is opened
+# again from the list, then its title corrected with the primary selection pasted by a
+# middle click.
+keys F6
+page_listed() { keys Home Down Return; caption_is "index.htm - Korvalent"; }
+poll 10 page_listed || fail "the list did not take in index.htm: Home, Down, Enter opened \"$(xdotool getwindowname "$main")\""
+echo "PASS: the list follows the folder: index.htm is listed"
+name=$first opens Up Return
+name=$second opens Down Down Return
 keys_open_window F10 || fail "F10 opened no menu"
 keys Down
 keys_open_window Return || fail "\"Корректировать\" opened no title dialog"

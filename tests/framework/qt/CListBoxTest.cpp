@@ -88,6 +88,55 @@ TEST_F(ListBoxTest, NamesStandInTheOrderAdded)
     EXPECT_EQ(m_list.AddString("c.htm"), 0);
 }
 
+// Names inserted and removed in the middle: the others keep their order, and each boundary
+// of the index answers as written.
+TEST_F(ListBoxTest, NamesAreInsertedAndRemovedInPlace)
+{
+    Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY);
+    const auto names = [this] {
+        std::string all;
+        for (int i = 0; i < m_list.GetCount(); ++i) {
+            CString name;
+            m_list.GetText(i, name);
+            all += name.str() + " ";
+        }
+        return all;
+    };
+    struct EditCase {
+        const char* name;
+        bool bInsert;
+        int nIndex;
+        int answer;
+        std::string after;
+    };
+    const EditCase cases[] = {
+        {"insert before the first", true, 0, 0, "0.htm b.htm a.htm index.htm "},
+        {"insert in the middle", true, 2, 2, "0.htm b.htm 2.htm a.htm index.htm "},
+        {"insert at the end by its index", true, 5, 5, "0.htm b.htm 2.htm a.htm index.htm 5.htm "},
+        {"insert at the end by -1", true, -1, 6, "0.htm b.htm 2.htm a.htm index.htm 5.htm -1.htm "},
+        {"insert past the end", true, 8, LB_ERR, "0.htm b.htm 2.htm a.htm index.htm 5.htm -1.htm "},
+        {"insert before -1", true, -2, LB_ERR, "0.htm b.htm 2.htm a.htm index.htm 5.htm -1.htm "},
+        {"delete the first", false, 0, 6, "b.htm 2.htm a.htm index.htm 5.htm -1.htm "},
+        {"delete in the middle", false, 1, 5, "b.htm a.htm index.htm 5.htm -1.htm "},
+        {"delete the last", false, 4, 4, "b.htm a.htm index.htm 5.htm "},
+        {"delete past the end", false, 4, LB_ERR, "b.htm a.htm index.htm 5.htm "},
+        {"delete at -1", false, -1, LB_ERR, "b.htm a.htm index.htm 5.htm "},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CString name((std::to_string(c.nIndex) + ".htm").c_str());
+        EXPECT_EQ(c.bInsert ? m_list.InsertString(c.nIndex, name) : m_list.DeleteString(c.nIndex), c.answer);
+        EXPECT_EQ(names(), c.after);
+    }
+    // The selected name stays selected while others come and go before it.
+    m_list.SetCurSel(1);
+    m_list.InsertString(0, "first.htm");
+    m_list.DeleteString(1);
+    CString selected;
+    m_list.GetText(m_list.GetCurSel(), selected);
+    EXPECT_EQ(selected, "a.htm");
+}
+
 TEST_F(ListBoxTest, SelectionIsTheCurrentName)
 {
     Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY);
@@ -240,6 +289,8 @@ TEST(ListBoxWithoutWindow, RefusesNames)
 {
     CListBox list;
     EXPECT_EQ(list.AddString("a.htm"), LB_ERR);
+    EXPECT_EQ(list.InsertString(0, "a.htm"), LB_ERR);
+    EXPECT_EQ(list.DeleteString(0), LB_ERR);
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(list.GetCurSel(), LB_ERR);
     CString name;
