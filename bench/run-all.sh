@@ -2,10 +2,11 @@
 # Every figure of the benchmarks in one run, each beside its floor and its goal, with the peak
 # memory of each command: the article text of korvalent-cli against cat (into /dev/null and
 # into a pipe), with one filtering thread and all on one thread beside the threads it chooses,
-# and against the text-mode browsers that are installed; contents against ls for folders of
-# 10,000 and 100,000 names; the title correction against the floor of a durable rewrite; the
-# window's times in the real program under a virtual display, beside the batch tool's for the
-# same article.
+# and against the text-mode browsers that are installed; the titles of deep and large articles
+# against cat and the title finder against the HTML parser's own speed; contents against ls
+# for folders of 10,000 and 100,000 names; the title correction against the floor of a
+# durable rewrite; the window's times in the real program under a virtual display, beside the
+# batch tool's for the same article.
 #
 # Usage: run-all.sh BUILD_DIR     (scripts/bench builds and calls it)
 # BENCH_RUNS (default 7) runs are made of each command and the best is shown; BENCH_LARGE=1
@@ -103,6 +104,27 @@ for bytes in "${sizes[@]}"; do
     echo
     rm -f "$article"
 done
+
+# The articles' titles where no parse into a tree reads them in bounds: nested tags, many
+# tags, 100 MB of dense markup, each beside an ordinary article, against cat of the same.
+echo "korvalent-cli titles, one article of each shape beside an ordinary one      ms    x floor      peak"
+for shape in "<span> 5242880 <h1>T</h1>" "<div> 5242880 <h1>T</h1>" "<x> 921600 <h1>T</h1>" \
+    "<p>x</p> 104857600 <title>T</title>"; do
+    set -- $shape
+    issue=$(mktemp -d "$work/titles-XXXXXX")
+    printf '<title>Ordinary</title><p>text</p>\n' > "$issue/a.htm"
+    { head -c "$2" < <(yes "$1" | tr -d '\n'); printf '%s' "$3"; } > "$issue/b.htm"
+    floor_titles=$(measure null sh -c 'cat "$1"/*.htm' sh "$issue")
+    titles=$(measure null "$cli" titles "$issue")
+    row "cat, $1 x $(($2 / ${#1}))" "$floor_titles" "$floor_titles"
+    row "titles" "$titles" "$floor_titles" "goal: linear; 5 MB well under a second"
+    rm -rf "$issue"
+done
+echo
+if [ -x "$build/bench/issue/title_bench" ]; then
+    "$build/bench/issue/title_bench" --benchmark_min_time=0.5
+    echo
+fi
 
 # The folder commands, under $TMPDIR and, where it is another file system, in memory (on a
 # disk most of the page's write is the sync, which ls and cat do not pay): contents of 10,000

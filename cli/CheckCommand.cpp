@@ -34,6 +34,29 @@ void PrintGroup(const char* pszHeading, const std::vector<CString>& names)
     cli::Print(text);
 }
 
+// A name on disk, which need not be UTF-8, in JSON: "name" its text with U+FFFD for each byte
+// that is not UTF-8 (for people), "bytes" every byte in hexadecimal (for scripts).
+nlohmann::ordered_json NativeName(std::string_view native)
+{
+    std::string text;
+    for (std::size_t pos = 0; pos < native.size();) {
+        const std::size_t at = pos;
+        if (codepage::DecodeUtf8(native, pos)) {
+            text.append(native.substr(at, pos - at));
+        } else {
+            pos = at + 1;
+            text += "\xEF\xBF\xBD";
+        }
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : native) {
+        hex += kHex[static_cast<unsigned char>(c) >> 4];
+        hex += kHex[static_cast<unsigned char>(c) & 0xF];
+    }
+    return {{"name", text}, {"bytes", hex}};
+}
+
 }  // namespace
 
 int cli::RunCheck(const CheckOptions& options)
@@ -43,10 +66,8 @@ int cli::RunCheck(const CheckOptions& options)
         return 1;
     const CString& folder = scanned->strFolder;
     const FileFindResult& scan = scanned->scan;
-    if (scan.nUnmappable > 0)
-        Complain(issue::UnlistedNamesMessage(scan));
-
-    const issue::IssueCheckResult result = issue::CheckIssue(folder, scan.names);
+    // The names that cannot be listed are a finding of the check, not only a notice.
+    const issue::IssueCheckResult result = issue::CheckIssue(folder, scan.names, scan.unlisted);
     if (!result.bPageRead) {
         Complain(result.failure);
         return 1;
@@ -60,6 +81,9 @@ int cli::RunCheck(const CheckOptions& options)
         nlohmann::ordered_json repeated = nlohmann::ordered_json::array();
         for (const issue::RepeatedArticle& article : findings.repeated)
             repeated.push_back({{"name", codepage::ToUtf8(article.strName)}, {"entries", article.nEntries}});
+        nlohmann::ordered_json unlisted = nlohmann::ordered_json::array();
+        for (const std::string& native : findings.unlistedNames)
+            unlisted.push_back(NativeName(native));
         const nlohmann::ordered_json document = {
             {"folder", codepage::ToUtf8(folder)},
             {"page", codepage::ToUtf8(strPage)},
@@ -69,6 +93,7 @@ int cli::RunCheck(const CheckOptions& options)
             {"articles_with_several_entries", repeated},
             {"entries_titled_with_file_name", Names(findings.untitled)},
             {"articles_changed_after_page", Names(findings.changedAfterPage)},
+            {"articles_with_unlisted_names", unlisted},
             {"sound", findings.Sound()},
         };
         Print(document.dump(2) + "\n");
@@ -81,6 +106,10 @@ int cli::RunCheck(const CheckOptions& options)
         PrintGroup("Articles with more than one entry", repeated);
         PrintGroup("Entries whose link text is still the file name", findings.untitled);
         PrintGroup("Articles changed after the page was written", findings.changedAfterPage);
+        std::vector<CString> unlisted;
+        for (const std::string& native : findings.unlistedNames)
+            unlisted.push_back(issue::ShownUnlistedName(native));
+        PrintGroup("Articles whose names have no Windows-1251 form and cannot be listed", unlisted);
     }
     const int nOutput = FinishOutput();
     return nOutput != 0 ? nOutput : (findings.Sound() ? 0 : 1);

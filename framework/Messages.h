@@ -33,6 +33,7 @@ enum class AfxMsg {
     ReasonUnknown,           // a failure without a system reason
     ReasonOutOfMemory,
     ReasonNotParsed,         // the HTML parser gave no document
+    ReasonTitleTooLong,      // an article's title is longer than the program reads
     ReasonReplacedWhileWriting,  // the page was replaced by another file during its rewrite
     ReasonNoPrivateDir,          // no private directory for the new contents of a page
 

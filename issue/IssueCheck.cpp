@@ -29,10 +29,12 @@ std::optional<struct timespec> ModifiedAt(const CString& strPath)
 
 }  // namespace
 
-IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> names)
+IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> names,
+                            std::span<const std::string> unlisted)
 {
     IssueCheckResult result;
     IssueFindings& findings = result.findings;
+    findings.unlistedNames.assign(unlisted.begin(), unlisted.end());
 
     std::vector<CString> articles;
     for (const CString& name : names) {

@@ -2,6 +2,7 @@
 // The check of an issue folder against its contents page: what an editor must fix.
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "framework/CString.h"
@@ -29,9 +30,17 @@ struct IssueFindings {
     // Articles with an entry whose file was modified after the page.
     std::vector<CString> changedAfterPage;
 
-    // The first three groups are empty: every link reaches an article, and every article
-    // has one link.
-    [[nodiscard]] bool Sound() const { return linksToMissing.empty() && unlinked.empty() && repeated.empty(); }
+    // Articles whose names the scan could not list (no Windows-1251 form, or the twin of a
+    // listed name written with decomposed letters), each as it is on disk, ordered by its
+    // bytes: no entry of the page can be checked against them, nor written for them.
+    std::vector<std::string> unlistedNames;
+
+    // The first three groups and the unlisted names are empty: every link reaches an
+    // article, and every article has one link.
+    [[nodiscard]] bool Sound() const
+    {
+        return linksToMissing.empty() && unlinked.empty() && repeated.empty() && unlistedNames.empty();
+    }
 };
 
 struct IssueCheckResult {
@@ -42,7 +51,9 @@ struct IssueCheckResult {
 };
 
 // Checks the folder strFolder (as the folder chooser gives it) with the names its scan gave
-// against its page "index.htm", read by the entry rule (anchors in comments are none).
-[[nodiscard]] IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> names);
+// against its page "index.htm", read by the entry rule (anchors in comments are none);
+// unlisted are the names on disk that the scan could not list (FileFindResult::unlisted).
+[[nodiscard]] IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> names,
+                                          std::span<const std::string> unlisted = {});
 
 }  // namespace issue

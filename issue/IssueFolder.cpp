@@ -26,12 +26,10 @@ FileFindResult ScanFolder(CString& strPath)
     return AfxFindFiles(strPath);
 }
 
-namespace {
-
 // A name on disk as a message can show it: each character without a Windows-1251 form, and
 // each byte that is not UTF-8, as "?". Combining marks stay apart, so a twin written with
 // decomposed letters shows as such.
-CString ShownName(std::string_view native)
+CString ShownUnlistedName(std::string_view native)
 {
     CString shown;
     for (std::size_t pos = 0; pos < native.size();) {
@@ -45,13 +43,11 @@ CString ShownName(std::string_view native)
     return shown;
 }
 
-}  // namespace
-
 AfxMessage UnlistedNamesMessage(const FileFindResult& found)
 {
     AfxMessage message(AfxMsg::UnlistedNames, {}, {}, found.nUnmappable);
     for (std::size_t i = 0; i < found.unlisted.size() && i < kShownUnlistedNames; ++i)
-        message.names.push_back(ShownName(found.unlisted[i]));
+        message.names.push_back(ShownUnlistedName(found.unlisted[i]));
     return message;
 }
 

@@ -34,6 +34,8 @@ void ReplaceLastComponent(CString& strPath, const CString& strName);
 // (or byte that is not UTF-8) without a Windows-1251 form.
 inline constexpr std::size_t kShownUnlistedNames = 5;
 [[nodiscard]] AfxMessage UnlistedNamesMessage(const FileFindResult& found);
+// One such name as the notice shows it.
+[[nodiscard]] CString ShownUnlistedName(std::string_view native);
 // The notice for a folder that could not be read: its path (without the pattern) and reason.
 [[nodiscard]] AfxMessage UnreadableFolderMessage(const CString& strFolder, const AfxReason& reason);
 // The notice for a chosen folder that was removed or renamed while it was listed.

@@ -199,6 +199,92 @@ TEST_F(TitlesCheckCommandsTest, EveryKindOfFindingAsTextAndAsJson)
     EXPECT_EQ(document["sound"], false);
 }
 
+// A folder whose page links every listed article is still not sound while an article's name
+// cannot be listed: no entry can be written or checked for it. It is a finding of its own,
+// in JSON with its exact bytes (the name need not be UTF-8).
+TEST_F(TitlesCheckCommandsTest, NamesThatCannotBeListedMakeTheFolderUnsound)
+{
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    WriteArticle(dir / "a.htm", "<title>Первая</title>");
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+    ASSERT_EQ(RunCli({"titles", "--apply", "--quiet", folder}).status, 0);
+    ASSERT_EQ(RunCli({"check", folder}).status, 0);
+
+    WriteBytes(dir / "caf\xC3\xA9.htm", "<title>Кафе</title>");
+    WriteBytes(dir / "\xFF.htm", "");
+    const ProgramRun text = RunCli({"check", folder});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.out, "Articles whose names have no Windows-1251 form and cannot be listed:\n"
+                        "  caf?.htm\n"
+                        "  ?.htm\n");
+
+    const ProgramRun json = RunCli({"check", "--json", folder});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.err, "");
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["articles_with_unlisted_names"],
+              nlohmann::json::parse(R"([{"name": "café.htm", "bytes": "636166c3a92e68746d"},
+                                        {"name": "\ufffd.htm", "bytes": "ff2e68746d"}])"));
+    EXPECT_EQ(document["articles_without_link"], nlohmann::json::array());
+    EXPECT_EQ(document["sound"], false);
+}
+
+// Articles that no parse into a tree reads in bounds (deep, wide, large, or with bytes that
+// are no character) beside ordinary ones: every title is found, none holds U+FFFD or a
+// control character, and the page gets them all.
+TEST_F(TitlesCheckCommandsTest, DeepAndLargeArticlesBesideOrdinaryOnes)
+{
+    const auto repeated = [](std::string_view piece, std::size_t nTimes) {
+        std::string text;
+        for (std::size_t i = 0; i < nTimes; ++i)
+            text += piece;
+        return text;
+    };
+    WriteBytes(m_dir / "deep.htm", repeated("<span>", 262144) + "<h1>Deep</h1>");
+    WriteBytes(m_dir / "wide.htm", repeated("<x>", 300000) + "<h1>T</h1>");
+    WriteBytes(m_dir / "divs.htm", repeated("<div>", 1000000) + "<title>Divs</title>");
+    WriteBytes(m_dir / "large.htm", repeated("<p>x</p>", 4u << 20) + "<h2>Large</h2>");
+    WriteBytes(m_dir / "undefined.htm", std::string("<title>\xC0\x98\x01\xE1</title>"));
+    const std::string expected = "a.htm\tНовости спорта & 日\n"
+                                 "b.htm\tТолько заголовок\n"
+                                 "c.htm\t\n"
+                                 "deep.htm\tDeep\n"
+                                 "divs.htm\tDivs\n"
+                                 "large.htm\tLarge\n"
+                                 "undefined.htm\tАб\n"
+                                 "wide.htm\tT\n"
+                                 "Ёж.htm\tA<B\n";
+    const ProgramRun run = RunCli({"titles", Folder()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, expected);
+
+    ASSERT_EQ(RunCli({"contents", Folder()}).status, 0);
+    const ProgramRun apply = RunCli({"titles", "--apply", "--quiet", Folder()});
+    EXPECT_EQ(apply.status, 0) << apply.err;
+    for (const char* name : {"deep.htm", "wide.htm", "divs.htm", "large.htm", "undefined.htm"})
+        EXPECT_NE(RunCli({"title", Folder(), name}).out, std::string(name) + "\n") << name;
+    EXPECT_EQ(RunCli({"title", Folder(), "undefined.htm"}).out, "Аб\n");
+    const ProgramRun check = RunCli({"check", Folder()});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, "Entries whose link text is still the file name:\n  c.htm\n");
+}
+
+// A title too long to be read is one clear line, and the other articles go on.
+TEST_F(TitlesCheckCommandsTest, ATitleTooLongToReadIsOneLine)
+{
+    WriteBytes(m_dir / "long.htm", std::string(20000, '<') + "<title>" + std::string((1u << 20) + 1, 'x'));
+    const ProgramRun run = RunCli({"titles", Folder()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "korvalent-cli: long.htm: the article's title is longer than a megabyte and was not read\n");
+    EXPECT_EQ(run.out, "a.htm\tНовости спорта & 日\n"
+                       "b.htm\tТолько заголовок\n"
+                       "c.htm\t\n"
+                       "Ёж.htm\tA<B\n");
+}
+
 TEST_F(TitlesCheckCommandsTest, AFolderThatCannotBeReadFails)
 {
     TempDir dir;

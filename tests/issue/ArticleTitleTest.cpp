@@ -73,6 +73,14 @@ TEST(ArticleTitle, TitleElseFirstHeadingElseNone)
             EXPECT_TRUE(found.bParsed);
             EXPECT_EQ(found.strTitle, c.title);
         }
+        // The tags alone (what an article beyond the parse's bounds gets) give the same,
+        // but where the tree moves a title or heading before its table.
+        if (std::string_view(c.name).find("foster-parented") == std::string_view::npos) {
+            SCOPED_TRACE("by the tags alone");
+            const issue::TitleLookup found = issue::FindArticleTitleByTags(bytes->view());
+            EXPECT_TRUE(found.bParsed);
+            EXPECT_EQ(found.strTitle, c.title);
+        }
     }
 }
 
@@ -102,14 +110,92 @@ TEST(ArticleTitle, TheShortWayAgreesWithTheWholeParseOnGeneratedArticles)
     }
 }
 
-// The bytes are the article's Windows-1251 ones: 0x98, which no letter takes, and a NUL
-// byte keep their places, and no byte is read as UTF-8.
-TEST(ArticleTitle, ReadsTheBytesAsWindows1251)
+// The bytes are the article's Windows-1251 ones, and no byte is read as UTF-8; 0x98, which
+// no character takes, control bytes and references to no character are left out, so that no
+// title (and no page made from it) holds U+FFFD or a control character.
+TEST(ArticleTitle, ReadsTheBytesAsWindows1251AndLeavesOutWhatIsNoCharacter)
 {
-    const std::string bytes = std::string("<title>\xC0\xE1\xE2 \xB9") + '\0' + "1</title>";
-    const issue::TitleLookup found = issue::FindArticleTitle(bytes);
-    EXPECT_TRUE(found.bParsed);
-    EXPECT_EQ(found.strTitle, "Абв №\uFFFD1");
+    struct Case {
+        const char* name;
+        std::string article;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"letters and No.", "<title>\xC0\xE1\xE2 \xB9" "1</title>", "Абв №1"},
+        {"0x98 and NUL", std::string("<title>\xC0\x98\xE1 \xB9") + '\0' + "1</title>", "Аб №1"},
+        {"control bytes", "<title>\x01\x02Vesti\x1B[31m \x7F\x0B\x08news</title>", "Vesti[31m news"},
+        {"a control byte between spaces leaves one space", "<title>a \x01 b</title>", "a b"},
+        // (&#x9F; is Ÿ, as a browser reads it; &#x81; stays a control character.)
+        {"references to no character or to controls", "<title>&#0;a&#65533;b&#x1;&#x81;c&#127;&#x9F;</title>", "abcŸ"},
+        {"in a heading as well", "<h1>\x98\x01\xCF\xF0\xE8\xE2\xE5\xF2</h1>", "Привет"},
+        {"nothing but such bytes gives way to the heading", "<title>\x98\x01</title><h2>H</h2>", "H"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool bWholeOnly : {false, true}) {
+            const issue::TitleLookup found = issue::FindArticleTitle(c.article, bWholeOnly);
+            EXPECT_TRUE(found.bParsed);
+            EXPECT_EQ(found.strTitle, c.title);
+        }
+        const issue::TitleLookup byTags = issue::FindArticleTitleByTags(c.article);
+        EXPECT_TRUE(byTags.bParsed);
+        EXPECT_EQ(byTags.strTitle, c.title);
+    }
+}
+
+std::string Repeated(std::string_view piece, std::size_t nTimes)
+{
+    std::string text;
+    text.reserve(piece.size() * nTimes);
+    for (std::size_t i = 0; i < nTimes; ++i)
+        text += piece;
+    return text;
+}
+
+// Articles that no parse into a tree reads in bounds (the parser overflowed its stack on
+// deep ones, took time in the square of the depth and memory many times the bytes): the
+// title is found all the same, by the tags, with no crash whatever the depth or size.
+TEST(ArticleTitle, DeepAndLargeArticlesGiveTheirTitle)
+{
+    struct Case {
+        const char* name;
+        std::string article;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"300,000 unknown tags before the heading", Repeated("<x>", 300000) + "<h1>T</h1>", "T"},
+        {"262,144 nested spans", "<title>Deep</title>" + Repeated("<span>", 262144) + "x", "Deep"},
+        {"262,144 nested spans before the heading", Repeated("<span>", 262144) + "<h2>In spans</h2>",
+         "In spans"},
+        {"a million nested divs, the title last", Repeated("<div>", 1000000) + "<title>Last</title>", "Last"},
+        {"nested tables", Repeated("<table><tr><td>", 100000) + "<h3>Cell</h3>", "Cell"},
+        {"20 MB of paragraphs, the heading last",
+         Repeated("<p>x</p>", 20u << 17) + "<h1>After <b>the</b><br>text</h1>", "After the text"},
+        {"a title in a comment or script among many tags",
+         Repeated("<i>", 20000) + "<!-- <title>No</title> --><script><title>No</title></script><title>Yes</title>",
+         "Yes"},
+        {"an SVG title among many tags", Repeated("<b>", 20000) + "<svg><title>No</title></svg><h1>Yes</h1>",
+         "Yes"},
+        {"deep, without a title or heading", Repeated("<div>", 300000), ""},
+        {"half a megabyte of title text", Repeated("<x>", 20000) + "<title>" + Repeated("x", 1u << 19) + "</title>",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool bWholeOnly : {false, true}) {
+            const issue::TitleLookup found = issue::FindArticleTitle(c.article, bWholeOnly);
+            EXPECT_TRUE(found.bParsed);
+            if (c.title)
+                EXPECT_EQ(found.strTitle, c.title);
+            else
+                EXPECT_EQ(found.strTitle, Repeated("x", 1u << 19));
+        }
+    }
+    // A title's text beyond a megabyte is not read, and says so.
+    const std::string tooLong = Repeated("<x>", 20000) + "<title>" + Repeated("x", (1u << 20) + 1) + "</title>";
+    const issue::TitleLookup found = issue::FindArticleTitle(tooLong);
+    EXPECT_FALSE(found.bParsed);
+    EXPECT_TRUE(found.bTooLong);
 }
 
 TEST(ArticleTitle, ReadsTheArticleFile)

@@ -174,6 +174,22 @@ TEST(CheckIssue, WithoutAPageEveryArticleIsUnlinked)
     EXPECT_FALSE(result.findings.Sound());
 }
 
+// A page that links every listed article is not sound while a name could not be listed.
+TEST(CheckIssue, AnUnlistedNameMakesTheFolderUnsound)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "");
+    WriteBytes(dir / "index.htm", "<a href=\"a.htm\">A</a>");
+    const std::vector<CString> names = {"a.htm", "index.htm"};
+    EXPECT_TRUE(issue::CheckIssue(dir.Program(), names).findings.Sound());
+    const std::vector<std::string> unlisted = {"caf\xC3\xA9.htm", "\xFF.htm"};
+    const issue::IssueCheckResult result = issue::CheckIssue(dir.Program(), names, unlisted);
+    EXPECT_TRUE(result.bPageRead);
+    EXPECT_EQ(result.findings.unlistedNames, unlisted);
+    EXPECT_TRUE(result.findings.unlinked.empty());
+    EXPECT_FALSE(result.findings.Sound());
+}
+
 TEST(CheckIssue, APageThatCannotBeReadIsAFailure)
 {
     TempDir dir;
