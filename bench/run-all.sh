@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Every figure of the benchmarks in one run, each beside its floor, with the peak memory of
-# each command: the article text of korvalent-cli against cat (into /dev/null and into a pipe)
-# and against the text-mode browsers that are installed; the title correction against the
-# floor of a durable rewrite; the titles of deep and large articles against cat and the title
-# finder against the HTML parser's own speed; the window's times in the real program under a
-# virtual display.
+# Every figure of the benchmarks in one run, each beside its floor and its goal, with the peak
+# memory of each command: the article text of korvalent-cli against cat (into /dev/null and
+# into a pipe), with one filtering thread and all on one thread beside the threads it chooses,
+# and against the text-mode browsers that are installed; the titles of deep and large articles
+# against cat and the title finder against the HTML parser's own speed; contents against ls
+# for folders of 10,000 and 100,000 names; the title correction against the floor of a
+# durable rewrite; the window's times in the real program under a virtual display, beside the
+# batch tool's for the same article.
 #
 # Usage: run-all.sh BUILD_DIR     (scripts/bench builds and calls it)
 # BENCH_RUNS (default 7) runs are made of each command and the best is shown; BENCH_LARGE=1
@@ -17,6 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 cli=${BENCH_CLI:-$build/cli/korvalent-cli}
 run=$build/bench/tools/bench_run
 floor=$build/bench/tools/durable_rewrite
+threads=$build/bench/tools/text_threads
 runs=${BENCH_RUNS:-7}
 export LC_ALL=C
 
@@ -46,13 +49,20 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //' || true)
 echo "Korvalent benchmarks: best of $runs runs; ${cpu:-unknown processor}, AVX2 $(grep -qw avx2 /proc/cpuinfo && echo yes || echo no)"
 echo
 
-# The article text.
+# The article text. The goals: 50 MB within 3 x cat into /dev/null and 1.5 x into a pipe on
+# one filtering thread; 1 MB within 2 x cat, start-up included; UTF-8 within 1.1 x the raw
+# text; below 8 MB a peak of 3 MiB.
 sizes=(10240 1048576 52428800)
 [ "${BENCH_LARGE:-0}" = 1 ] && sizes+=(524288000)
 for bytes in "${sizes[@]}"; do
     article=$work/article-$bytes.htm
     "$here/tools/make-article.sh" "$bytes" > "$article"
     size=$(wc -c < "$article")
+    case $bytes in
+    10240) goal_null="goal: within 1.5 x cat" goal_pipe="" ;;
+    1048576) goal_null="goal: within 2 x cat" goal_pipe="" ;;
+    *) goal_null="threads it chooses" goal_pipe="threads it chooses" ;;
+    esac
     echo "korvalent-cli text, article of $size bytes          ms    x floor      peak"
     cat_null=$(measure null cat "$article")
     cat_pipe=$(measure pipe cat "$article")
@@ -61,10 +71,24 @@ for bytes in "${sizes[@]}"; do
     utf_null=$(measure null "$cli" text "$article")
     utf_pipe=$(measure pipe "$cli" text "$article")
     row "cat > /dev/null (floor)" "$cat_null" "$cat_null"
-    row "text --raw > /dev/null" "$raw_null" "$cat_null" "goal: within 3 x cat (1.5 x at 10 KB)"
+    row "text --raw > /dev/null" "$raw_null" "$cat_null" "$goal_null"
+    if [ "$bytes" -ge 8388608 ] && [ -x "$threads" ]; then
+        # The same text through the same code, with the threads given: one filtering thread
+        # (a reader and a writer beside it), and everything on the one thread.
+        one_null=$(measure null "$threads" 1 1 raw "$article")
+        alone_null=$(measure null "$threads" 1 0 raw "$article")
+        row "  one filtering thread" "$one_null" "$cat_null" "goal: within 3 x cat"
+        row "  all on one thread" "$alone_null" "$cat_null"
+    fi
     row "cat | reader (floor)" "$cat_pipe" "$cat_pipe"
-    row "text --raw | reader" "$raw_pipe" "$cat_pipe" "goal: within 1.5 x cat"
-    row "text (UTF-8) > /dev/null" "$utf_null" "$raw_null" "x text --raw; goal: within 1.2 x"
+    row "text --raw | reader" "$raw_pipe" "$cat_pipe" "$goal_pipe"
+    if [ "$bytes" -ge 8388608 ] && [ -x "$threads" ]; then
+        one_pipe=$(measure pipe "$threads" 1 1 raw "$article")
+        alone_pipe=$(measure pipe "$threads" 1 0 raw "$article")
+        row "  one filtering thread" "$one_pipe" "$cat_pipe" "goal: within 1.5 x cat"
+        row "  all on one thread" "$alone_pipe" "$cat_pipe"
+    fi
+    row "text (UTF-8) > /dev/null" "$utf_null" "$raw_null" "x text --raw; goal: within 1.1 x"
     row "text (UTF-8) | reader" "$utf_pipe" "$raw_pipe" "x text --raw"
     if [ "$raw_null" != failed ] && [ "$utf_null" != failed ]; then
         printf '  %-34s %10s %8s x               %s\n' "peak memory, UTF-8 against raw" "" \
@@ -102,27 +126,40 @@ if [ -x "$build/bench/issue/title_bench" ]; then
     echo
 fi
 
-# The title correction of a page of 10,000 entries, against the floor of a durable rewrite
-# of the same page. On a disk most of both is the syncs; a memory file system shows the rest.
+# The folder commands, under $TMPDIR and, where it is another file system, in memory (on a
+# disk most of the page's write is the sync, which ls and cat do not pay): contents of 10,000
+# and 100,000 names against ls (goal at 10,000: within 1.5 x), and the title correction of a
+# page of 10,000 entries against the floor of a durable rewrite of the same page (goal: within
+# 1.5 x, the lock included).
 bases=("${TMPDIR:-/tmp}")
 if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T "${bases[0]}")" ]; then
     bases+=(/dev/shm)
 fi
 for base in "${bases[@]}"; do
-    issue=$(mktemp -d "$base/korvalent-bench-issue-XXXXXX")
-    (cd "$issue" && seq -f 'article-%07g.htm' 1 10000 | xargs touch)
-    "$cli" contents "$issue" >/dev/null
-    page=$issue/index.htm
-    echo "korvalent-cli retitle, page of 10,000 entries ($(wc -c < "$page") bytes) on $(stat -f -c %T "$issue")"
-    cat_page=$(measure null cat "$page")
-    floor_page=$(measure null "$floor" "$page")
-    # Each run writes the same title again: the correction still rewrites the whole page.
-    retitle=$(measure null "$cli" retitle "$issue" article-0005000.htm "Новости спорта")
-    row "cat of the page" "$cat_page" "$cat_page"
-    row "durable rewrite (floor)" "$floor_page" "$floor_page"
-    row "retitle" "$retitle" "$floor_page" "goal: within 1.5 x the floor"
-    echo
-    rm -rf "$issue"
+    folder=$(mktemp -d "$base/korvalent-bench-issue-XXXXXX")
+    for names in 10000 100000; do
+        issue=$folder/issue-$names
+        "$here/tools/make-issue.sh" "$issue" "$names"
+        echo "korvalent-cli contents, folder of $names names on $(stat -f -c %T "$issue")"
+        ls_folder=$(LC_ALL=C measure null ls "$issue")
+        contents=$(measure null "$cli" contents --quiet "$issue")
+        row "ls (floor)" "$ls_folder" "$ls_folder"
+        row "contents" "$contents" "$ls_folder" "$([ "$names" = 10000 ] && echo "goal: within 1.5 x ls")"
+        if [ "$names" = 10000 ]; then
+            page=$issue/index.htm
+            echo "korvalent-cli retitle, page of 10,000 entries ($(wc -c < "$page") bytes)"
+            cat_page=$(measure null cat "$page")
+            floor_page=$(measure null "$floor" "$page")
+            # Each run writes the same title again: the correction still rewrites the whole page.
+            retitle=$(measure null "$cli" retitle --quiet "$issue" article-0005000.htm "Новости спорта")
+            row "cat of the page" "$cat_page" "$cat_page"
+            row "durable rewrite (floor)" "$floor_page" "$floor_page"
+            row "retitle" "$retitle" "$floor_page" "goal: within 1.5 x the floor"
+        fi
+        echo
+        rm -rf "$issue"
+    done
+    rm -rf "$folder"
 done
 
 # The window, when a virtual display can be had.

@@ -4,17 +4,19 @@
 // error), 2 wrong usage. Arguments are UTF-8, as given. --quiet leaves out the notices of a
 // writing command (what it did, names that could not be listed); errors are always said.
 
-#include <span>
+#include <optional>
 #include <string>
-#include <string_view>
 
 namespace cli {
 
-using Args = std::span<const std::string_view>;
-
-// text [--raw] [--quiet] [--charset=NAME] [--] FILE, parsed again by the command itself.
-// --quiet leaves out the notice that the article was converted from another set.
-int RunText(Args args);
+struct TextOptions {
+    std::string strFile;
+    bool bRaw = false;                   // the Windows-1251 bytes with CR LF, as the window gets them
+    std::optional<std::string> charset;  // --charset=NAME: read the article in the set NAME
+    bool bQuiet = false;                 // no notice that the article was converted from its set
+};
+// Exit status 2 also for a set NAME that cannot be read here.
+int RunText(const TextOptions& options);
 
 struct ContentsOptions {
     std::string strFolder;
@@ -58,8 +60,5 @@ struct CheckOptions {
 };
 // Exit status 0 when every link reaches an article and every article has one link, else 1.
 int RunCheck(const CheckOptions& options);
-
-// Says on standard error that the arguments are wrong and where the usage is; returns 2.
-int UsageError();
 
 }  // namespace cli

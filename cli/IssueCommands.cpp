@@ -123,8 +123,17 @@ int cli::RunRetitle(const RetitleOptions& options)
     if (!name)
         return 1;
     // As the title dialog takes what is typed: what has no Windows-1251 form becomes a
-    // numeric character reference.
-    const std::optional<CString> title = codepage::FromUtf8(options.strTitle, codepage::Unmappable::NumericReference);
+    // numeric character reference, and each line break (CR LF, CR) an LF, so that the page
+    // keeps its LF line ends.
+    std::string strTitle;
+    strTitle.reserve(options.strTitle.size());
+    for (std::size_t i = 0; i < options.strTitle.size(); ++i) {
+        const char c = options.strTitle[i];
+        if (c == '\r' && i + 1 < options.strTitle.size() && options.strTitle[i + 1] == '\n')
+            continue;
+        strTitle += c == '\r' ? '\n' : c;
+    }
+    const std::optional<CString> title = codepage::FromUtf8(strTitle, codepage::Unmappable::NumericReference);
     if (!title) {
         Complain(std::string_view("the title is not valid UTF-8"));
         return 1;

@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
+#include <vector>
 
 #include "framework/CFile.h"
 #include "document/MarkupFilter.h"
@@ -27,10 +27,6 @@ const AFX_MSGMAP* CKorvalentDoc::GetThisMessageMap()
 }
 
 namespace {
-
-// From this size on, an article whose text goes to a reader of bytes is filtered on several
-// threads; below it the threads' start costs about what they save.
-constexpr unsigned long long kParallelFrom = 8ULL << 20;
 
 struct StringArrayDeleter {
     void operator()(CString* pArray) const { FreeStringArray(pArray); }
@@ -62,76 +58,59 @@ void CKorvalentDoc::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
 
-    // The file is read in large blocks into the filter's one buffer and filtered in one pass
-    // over its bytes: each line that the filter leaves unchanged, or only cut at its ends,
-    // goes on as a slice of that buffer. Only what is left of a line is kept, so the raw
-    // article is never held whole. The bytes come through the article's set: a Windows-1251
-    // article as it is, one in another set converted (ArticleCharset.h).
+    // The file is read in large blocks and filtered in one walk over the marks of its bytes
+    // (markup::FilterStoreLines, the batch tool's walk): only what is left of a line is kept,
+    // so the raw article is never held whole. A large article is read on a thread of its own
+    // and filtered in parts on several, each part making its lines; the lines are the same.
+    // The text of "Temp.tmp" (what WriteTempFile writes of the store) is made with the lines
+    // and written while the rest is filtered. The bytes come through the article's set: a
+    // Windows-1251 article as it is, one in another set converted (ArticleCharset.h).
     m_charset = {};
     const unsigned long long nFileBytes = ar.GetFile()->GetLength();
     charset::ArticleReader article(
         [&ar](char* p, std::size_t n) { return ar.Read(p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30))); },
-        m_strCharsetChoice, nFileBytes);
+        {}, nFileBytes);
     const markup::ArticleFilter::Reader read = [&article](char* p, std::size_t n) { return article.Read(p, n); };
-    bool bFilterFailed = false;
+    // Room to begin with for a line in every 64 bytes of the file, about what articles hold,
+    // so that the store is seldom moved while it grows. Room that no line takes is never
+    // touched, and for a large block that costs address space, not memory.
+    const int nRoom = static_cast<int>(std::min<unsigned long long>(nFileBytes / 64 + 1, 1U << 22));
+    StringArrayPtr store(AllocStringArray(0, nRoom));
     int nStore = 0;
-    StringArrayPtr store;
-    if (m_textWrite) {
-        // Text for a reader of bytes: filtered on several threads where the article is large
-        // enough to gain from it; the lines are the same.
-        const unsigned nThreads = nFileBytes >= kParallelFrom ? std::min(4U, std::thread::hardware_concurrency()) : 1U;
-        store.reset(AllocStringArray(0));
-        if (nThreads > 1) {
-            bFilterFailed =
-                markup::FilterInParallel(read, static_cast<std::size_t>(nFileBytes), nThreads, m_format, m_textWrite);
-        } else {
-            markup::ArticleFilter filter(read);
-            std::string out;
-            std::string_view line;
-            while (filter.Next(line)) {
-                m_format(line, out);
-                if (out.size() >= 64 * 1024) {
-                    m_textWrite(out);
-                    out.clear();
+    CFile handOff;
+    const bool bHandOff = OpenTempFile(handOff);
+    bool bFilterFailed = false;
+    try {
+        bFilterFailed = markup::FilterStoreLines(
+            read, static_cast<std::size_t>(nFileBytes), markup::ThreadsFor(nFileBytes),
+            [&](std::vector<CString>& lines) {
+                for (CString& line : lines) {
+                    CString* pGrown = GrowByOne(store.get(), nStore);
+                    (void)store.release();
+                    store.reset(pGrown);
+                    pGrown[nStore] = std::move(line);
+                    ++nStore;
                 }
-            }
-            m_textWrite(out);
-            bFilterFailed = filter.FilterFailed();
+            },
+            bHandOff ? markup::TextWrite([&handOff](std::string_view bytes) {
+                handOff.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
+            })
+                     : markup::TextWrite());
+        if (bHandOff)
+            handOff.Close();
+    } catch (...) {
+        // No text pane takes the text of a load that failed: what was written of it goes.
+        if (bHandOff) {
+            handOff.Abort();
+            std::remove(AfxNativePath(AfxPrivateFilePath(kTempFileName)).c_str());
         }
-    } else if (m_lineSink) {
-        store.reset(AllocStringArray(0));
-        markup::ArticleFilter filter(read);
-        std::string_view line;
-        while (filter.Next(line))
-            m_lineSink(line);
-        bFilterFailed = filter.FilterFailed();
-    } else {
-        // Room to begin with for a line in every 64 bytes of the file, about what articles
-        // hold, so that the store is seldom moved while it grows. Room that no line takes is
-        // never touched, and for a large block that costs address space, not memory.
-        const int nRoom = static_cast<int>(std::min<unsigned long long>(nFileBytes / 64 + 1, 1U << 22));
-        store.reset(AllocStringArray(0, nRoom));
-        markup::ArticleFilter filter(read);
-        std::string_view line;
-        while (filter.Next(line)) {
-            CString strKept(line);
-            CString* pGrown = GrowByOne(store.get(), nStore);
-            (void)store.release();
-            store.reset(pGrown);
-            pGrown[nStore] = std::move(strKept);
-            ++nStore;
-        }
-        bFilterFailed = filter.FilterFailed();
+        throw;
     }
     if (bFilterFailed)
         AfxShowMessageBox("Error", "Error", MB_OK, nullptr);
     m_pLines = store.release();
     m_nLines = nStore;
     m_charset = article.Charset();
-
-    // What went to a sink has no text pane waiting for it.
-    if (!HasSink())
-        WriteTempFile();
 }
 
 void CKorvalentDoc::OnOpenEmptyFile()
@@ -141,19 +120,7 @@ void CKorvalentDoc::OnOpenEmptyFile()
     FreeStringArray(m_pLines);
     m_pLines = nullptr;
     m_pLines = AllocStringArray(0);
-    if (!HasSink())
-        WriteTempFile();
-}
-
-void CKorvalentDoc::SetLineSink(LineSink sink)
-{
-    m_lineSink = std::move(sink);
-}
-
-void CKorvalentDoc::SetTextSink(LineFormat format, TextWrite write)
-{
-    m_format = std::move(format);
-    m_textWrite = std::move(write);
+    WriteTempFile();
 }
 
 BOOL CKorvalentDoc::OnNewDocument()
@@ -167,9 +134,8 @@ BOOL CKorvalentDoc::OnOpenDocument(const CString& strPathName)
         return FALSE;
     SetModifiedFlag(FALSE);
     UpdateAllViews(nullptr, 0, nullptr);
-    // The window's document speaks as the window does; a reader with a sink has the outcome
-    // as data and says it in its own words.
-    if (const AfxMessage problem = charset::ProblemMessage(strPathName, m_charset); !problem.IsEmpty() && !HasSink())
+    // The window's document speaks as the window does.
+    if (const AfxMessage problem = charset::ProblemMessage(strPathName, m_charset); !problem.IsEmpty())
         AfxShowMessageBox(AfxFormatMessage(problem, AfxLanguage::Russian), CString(), MB_ICONWARNING, nullptr);
     return TRUE;
 }
@@ -214,19 +180,22 @@ void CKorvalentDoc::StripMarkup(CString* pRaw, int nRaw)
     m_nLines = nKept;
 }
 
-void CKorvalentDoc::WriteTempFile()
+bool CKorvalentDoc::OpenTempFile(CFile& file)
 {
     const CString strPath = AfxPrivateFilePath(kTempFileName);
     if (strPath.IsEmpty())
-        return;
-
+        return false;
     // A file left by an earlier load goes first; the new one is then created exclusively, so
     // that nothing put in its place (a link, say) is followed.
     std::remove(AfxNativePath(strPath).c_str());
-    CFile file;
-    if (!file.Open(strPath, CFile::modeCreateNew | CFile::modeWrite | CFile::shareExclusive))
-        return;
+    return file.Open(strPath, CFile::modeCreateNew | CFile::modeWrite | CFile::shareExclusive) != FALSE;
+}
 
+void CKorvalentDoc::WriteTempFile()
+{
+    CFile file;
+    if (!OpenTempFile(file))
+        return;
     CArchive ar(&file, CArchive::store, 64 * 1024);
     textwrap::WriteWrappedLines(ar, m_pLines, m_nLines);
     ar.Close();

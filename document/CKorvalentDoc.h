@@ -4,16 +4,14 @@
 // hand-off file "Temp.tmp" in the program's private directory, from which the text pane takes
 // the text. The document is read-only: nothing is ever written to the article file.
 
-#include <functional>
-#include <string>
-#include <string_view>
-#include <utility>
-
 #include "document/ArticleCharset.h"
 #include "framework/CDocument.h"
 #include "framework/CString.h"
 
-// The hand-off file's name in the private directory (AfxPrivateFilePath).
+class CFile;
+
+// The hand-off file's name in the private directory (AfxPrivateFilePath): the document
+// writes the file, the text pane reads and deletes it.
 inline constexpr char kTempFileName[] = "Temp.tmp";
 
 class CKorvalentDoc : public CDocument {
@@ -38,45 +36,30 @@ public:
     [[nodiscard]] static CString* GrowByOne(CString* pOld, int nCount);
 
     // The loading routine, called by the framework's OnOpenDocument for a file that is not
-    // empty: frees the line store, reads the archive's lines, filters them into a new store
+    // empty: frees the line store, reads the archive's lines (through the article's character
+    // set, ArticleCharset.h), filters them into a new store
     // (the store that StripMarkup makes of them, built line by line as they are read, in one
-    // pass over the file's bytes) and writes "Temp.tmp" (WriteTempFile). A storing archive gets nothing written; the store
-    // is freed all the same.
-    // File errors, a failure to write "Temp.tmp" included, raise CFileException.
+    // pass over the file's bytes) and writes "Temp.tmp" (what WriteTempFile writes of the
+    // store, its text made with the lines and written while the rest is filtered). A storing
+    // archive gets nothing written; the store is freed all the same. korvalent-cli reads an
+    // article without a store, through ArticleStream.
+    // File errors, a failure to write "Temp.tmp" included, raise CFileException; what was
+    // written of "Temp.tmp" before the failure is removed.
     void Serialize(CArchive& ar) override;
 
     // An article of zero bytes: its text is empty too, so the line store is emptied (an
-    // array of no lines) and, without a sink, an empty "Temp.tmp" is written, which empties
-    // the text pane. Errors raise CFileException, as in Serialize.
+    // array of no lines) and an empty "Temp.tmp" is written, which empties the text pane.
+    // Errors raise CFileException, as in Serialize.
     void OnOpenEmptyFile() override;
 
-    // Where a load puts its lines. Without a sink (the default) they make the store and
-    // "Temp.tmp", as the window needs them. With one, each line of the store goes to the sink
-    // as soon as it is made, in order (a read error later on fails the load after some lines
-    // have gone); the store is left without lines and no "Temp.tmp" is written. korvalent-cli prints the lines so, without keeping them. A sink may raise;
-    // the load then fails as it does for a file error.
-    using LineSink = std::function<void(std::string_view line)>;
-    void SetLineSink(LineSink sink);
-    // The same for a reader of the text as bytes (korvalent-cli): format turns each line of
-    // the store into bytes appended to rOut, and write gets them, in the lines' order. format
-    // may run on other threads, on several lines at once, and must use nothing but its
-    // arguments; a large article is filtered on several threads then (markup::FilterInParallel),
-    // with the same lines.
-    using LineFormat = std::function<void(std::string_view line, std::string& rOut)>;
-    using TextWrite = std::function<void(std::string_view bytes)>;
-    void SetTextSink(LineFormat format, TextWrite write);
-
-    // The set the article is read in (ArticleCharset.h): what it declares (empty, the
-    // default), or the label chosen here, whatever it declares (korvalent-cli text --charset).
-    void SetCharsetChoice(std::string strLabel) { m_strCharsetChoice = std::move(strLabel); }
     // How the last load read the article's bytes (the default for an article of zero bytes).
     [[nodiscard]] const charset::ArticleCharset& GetCharset() const { return m_charset; }
 
     // The base's new document; the line store is not touched.
     BOOL OnNewDocument() override;
     // The base's loading, then the modified flag cleared and every view updated (no sender,
-    // hint 0, no hint object); without a sink, a set that could not be read is then said in
-    // a message box (the article was read as Windows-1251). FALSE when the base failed.
+    // hint 0, no hint object); a set that could not be read is then said in a message box
+    // (the article was read as Windows-1251). FALSE when the base failed.
     BOOL OnOpenDocument(const CString& strPathName) override;
 
     // The framework's modified flag, read and written exactly as CDocument does.
@@ -95,15 +78,12 @@ public:
     // of about 60 characters at spaces (TextWrap.h), each piece ended by CR LF. An old file is
     // removed first and the new one is created exclusively; when that is not possible (or
     // there is no private directory) nothing is written and nothing is reported. Write
-    // errors raise CFileException.
+    // errors raise CFileException. (Serialize writes the same bytes as it makes the store.)
     void WriteTempFile();
 
 private:
-    [[nodiscard]] bool HasSink() const { return m_lineSink || m_textWrite; }
+    // Opens a new "Temp.tmp" for writing as WriteTempFile does; false when it cannot be.
+    static bool OpenTempFile(CFile& file);
 
-    LineSink m_lineSink;
-    LineFormat m_format;
-    TextWrite m_textWrite;
-    std::string m_strCharsetChoice;
     charset::ArticleCharset m_charset;
 };

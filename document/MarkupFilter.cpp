@@ -1,5 +1,7 @@
 #include "document/MarkupFilter.h"
 
+#include "document/FilterLines.h"
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -78,150 +80,116 @@ bool OccursAtOrAfter(std::size_t last, std::size_t pos)
     return last != npos && last >= pos;
 }
 
+using detail::FindCommentEnd;
+
+// What the Cand marks of a line tell: whether it holds a "<=" or a style opener (the general
+// steps take such a line), and where its last "<!--" begins (npos: none).
+struct LineCands {
+    bool bGeneral = false;
+    std::size_t lastComment = npos;
+};
+
+LineCands ReadCands(std::string_view raw, const LineMarks& marks)
+{
+    LineCands cands;
+    marks.ForEach(Mark::Cand, [&](std::size_t at) {
+        // A Cand mark is a "<" followed by one of the bytes that these begin with.
+        const std::string_view rest = raw.substr(at);
+        if (rest.size() < 2)
+            return true;
+        if (rest[1] == '=' || IsOpener(rest)) {
+            if (rest[1] != '!') {
+                cands.bGeneral = true;
+                return false;
+            }
+            cands.lastComment = at;
+        }
+        return true;
+    });
+    return cands;
+}
+
+// The text kept by the walk over a usual line (FilterPlainWord) for the steps one line at a
+// time: a slice of the read line while it can be; else it is gathered in rBuf, whose room
+// for the whole line is made once (the one allocation, none when rBuf already has it, and
+// before any change), and whose size may then be larger than what it holds.
+class GatheredText {
+public:
+    GatheredText(std::string_view raw, std::size_t nReadable, std::string& rBuf)
+        : m_raw(raw), m_nReadable(nReadable), m_buf(rBuf)
+    {
+    }
+    void Keep(std::size_t from, std::size_t to)
+    {
+        if (from == to)
+            return;
+        if (!m_bOwn) {
+            if (m_begin == m_end || m_end == from) {
+                m_begin = m_begin == m_end ? from : m_begin;
+                m_end = to;
+                return;
+            }
+            // Bytes kept after a removal: the kept text moves to the buffer.
+            if (m_buf.size() < m_raw.size() + 64)
+                m_buf.resize(m_raw.size() + 64);
+            std::memcpy(m_buf.data(), m_raw.data() + m_begin, m_end - m_begin);
+            m_end -= m_begin;
+            m_begin = 0;
+            m_bOwn = true;
+        }
+        detail::CopySpan(m_buf.data() + m_end, m_raw.data() + from, to - from, to + 64 <= m_nReadable);
+        m_end += to - from;
+    }
+    void Set(std::size_t from, std::size_t to)
+    {
+        m_bOwn = false;
+        m_begin = from;
+        m_end = to;
+    }
+    [[nodiscard]] KeptText Kept() const { return {m_bOwn, m_begin, m_end}; }
+
+private:
+    std::string_view m_raw;
+    std::size_t m_nReadable;
+    std::string& m_buf;
+    bool m_bOwn = false;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+};
+
+// The steps for the usual line, outside a comment, in which no "<" is "<=" or a style opener,
+// and whose last "<!--" begins at lastComment (npos: none), by the walk of FilterPlainWord;
+// nothing for the rare turn that the steps one by one take. nReadable bytes from raw.data()
+// may be read (at least raw.size()).
+std::optional<KeptText> FilterPlainTags(std::string_view raw, std::size_t nReadable, const LineMarks& marks,
+                                        std::size_t lastComment, FilterState& state, std::string& rBuf)
+{
+    GatheredText kept(raw, nReadable, rBuf);
+    detail::PlainWalk<GatheredText> walk{kept, 0};
+    const auto findClose = [raw, &marks](std::size_t at) { return FindCommentEnd(raw, marks, at); };
+    marks.ForEachTagWord([&](std::ptrdiff_t base, std::uint64_t lt, std::uint64_t gt) {
+        return detail::FilterPlainWord<true>(walk, static_cast<std::size_t>(base), lt, gt, lastComment, findClose);
+    });
+    if (walk.turn == detail::PlainTurn::Steps)
+        return std::nullopt;
+    detail::FinishPlainLine(walk, raw.size(), state);
+    return kept.Kept();
+}
+
+}  // namespace
+
 // The first "-->" at or after from: found by its ">", from the marks.
-std::size_t FindCommentEnd(std::string_view line, const LineMarks& marks, std::size_t from)
+std::size_t detail::FindCommentEnd(std::string_view raw, const LineMarks& marks, std::size_t from)
 {
     for (std::size_t gt = marks.Next(Mark::Gt, from + 2); gt != npos; gt = marks.Next(Mark::Gt, gt + 1)) {
-        if (line[gt - 1] == '-' && line[gt - 2] == '-')
+        if (raw[gt - 1] == '-' && raw[gt - 2] == '-')
             return gt - 2;
     }
     return npos;
 }
 
-// The steps for the usual line, outside a comment, in which no "<" is "<=" or a style opener;
-// nothing for any other line, and for the rare turns below that the general steps take. For
-// such a line the steps come to this: each tag from its "<" to the next ">" goes (2d), and
-// with it the text kept so far up to its last ">" (2d with gt before lt, taken again until
-// the kept text holds none), or the rest of the line when no ">" follows; a tag with a "<!--"
-// at or after its "<" goes up to the first "-->" and through its ">" (2c, 2d), or, with no
-// "-->", the rest of the line goes and a comment begins; after the last tag the rest stays,
-// but only after its first ">" if it has one (3a), and an untagged line of a style block goes
-// (3c). The same bytes as the general steps, in one walk over the line's marks.
-std::optional<KeptText> FilterPlainTags(std::string_view raw, const LineMarks& marks, FilterState& state,
-                                        std::string& rBuf)
-{
-    std::size_t lastComment = npos;  // where the last "<!--" begins
-    const bool bPlain = marks.ForEach(Mark::Lt, [&](std::size_t at) {
-        if (at + 1 >= raw.size())
-            return true;
-        switch (raw[at + 1]) {
-        case '=':
-            return false;
-        case '!':
-            if (raw.substr(at).starts_with("<!--"))
-                lastComment = at;
-            return true;
-        case 'S':
-        case 's':
-            return !IsOpener(raw.substr(at));
-        default:
-            return true;
-        }
-    });
-    if (!bPlain)
-        return std::nullopt;
-
-    // The kept text: raw[keptBegin, keptEnd), or the buffer when bOwn. After each tag it
-    // holds no ">".
-    bool bOwn = false;
-    std::size_t keptBegin = 0;
-    std::size_t keptEnd = 0;
-    const auto keep = [&](std::size_t from, std::size_t to) {
-        if (from == to)
-            return;
-        if (bOwn) {
-            rBuf.append(raw.substr(from, to - from));
-            keptEnd = rBuf.size();
-        } else if (keptBegin == keptEnd || keptEnd == from) {
-            keptBegin = keptBegin == keptEnd ? from : keptBegin;
-            keptEnd = to;
-        } else {
-            // Bytes kept after a removal: the kept text moves to the buffer, reserved once for
-            // the line (the one allocation).
-            rBuf.clear();
-            rBuf.reserve(raw.size());
-            rBuf.assign(raw.substr(keptBegin, keptEnd - keptBegin));
-            rBuf.append(raw.substr(from, to - from));
-            bOwn = true;
-            keptBegin = 0;
-            keptEnd = rBuf.size();
-        }
-    };
-
-    const bool bWasInStyle = state.bInStyle;
-    std::size_t p = 0;             // the search position, in the read line
-    bool bInTag = false;           // between a tag's "<" and the ">" that ends it
-    std::size_t tagEnd = 0;        // the first ">" that may end the tag stands here or later
-    std::size_t firstGt = npos;    // the first and the last ">" at or after p, outside a tag
-    std::size_t lastGt = npos;
-    enum class Turn { None, General, CommentBegins };
-    Turn turn = Turn::None;
-    marks.ForEachTagByte([&](std::size_t at, bool bLt) {
-        if (bInTag) {
-            if (!bLt && at >= tagEnd) {
-                // 2e: on after the tag's ">".
-                p = at + 1;
-                bInTag = false;
-                firstGt = lastGt = npos;
-            }
-            return true;
-        }
-        if (!bLt) {
-            firstGt = firstGt == npos ? at : firstGt;
-            lastGt = at;
-            return true;
-        }
-        // 2b, 2c, 2d: a tag.
-        state.bInStyle = false;
-        tagEnd = at;
-        if (lastComment != npos && lastComment >= at) {
-            if (lastGt != npos) {
-                // The kept text holds a ">": the general steps take this turn.
-                turn = Turn::General;
-                return false;
-            }
-            const std::size_t close = FindCommentEnd(raw, marks, at);
-            if (close == npos) {
-                keep(p, at);
-                turn = Turn::CommentBegins;
-                return false;
-            }
-            tagEnd = close + 2;
-        }
-        // The kept text up to its last ">" goes (gt before lt), then the tag.
-        if (lastGt != npos) {
-            bOwn = false;
-            keptBegin = keptEnd = lastGt + 1;
-            keep(lastGt + 1, at);
-        } else {
-            keep(p, at);
-        }
-        bInTag = true;
-        return true;
-    });
-    switch (turn) {
-    case Turn::General:
-        state.bInStyle = bWasInStyle;
-        return std::nullopt;
-    case Turn::CommentBegins:
-        state.bInComment = true;
-        return KeptText{bOwn, keptBegin, keptEnd};  // 2c: no "-->": cut at lt
-    case Turn::None:
-        break;
-    }
-    if (bInTag)
-        return KeptText{bOwn, keptBegin, keptEnd};  // 2d: no ">" after the tag: cut at lt
-    if (firstGt != npos)
-        return KeptText{false, firstGt + 1, raw.size()};  // 3a
-    if (state.bInStyle)
-        return KeptText{false, 0, 0};  // 3c
-    keep(p, raw.size());
-    return KeptText{bOwn, keptBegin, keptEnd};  // 3e
-}
-
-// The steps of MarkupFilter.h on one line; what they leave is described by the result, with the
-// bytes of the buffer when it says so. Raises std::bad_alloc only before the line is changed.
-KeptText FilterKept(std::string_view raw, const LineMarks& marks, FilterState& state, std::string& rBuf)
+KeptText detail::FilterKept(std::string_view raw, std::size_t nReadable, const LineMarks& marks, FilterState& state,
+                    std::string& rBuf)
 {
     // 3d. A comment begun on an earlier line: no tag counts (steps 2 and 3a to 3c need
     // in-comment clear) until a line holds "-->", and that line stays whole.
@@ -232,8 +200,12 @@ KeptText FilterKept(std::string_view raw, const LineMarks& marks, FilterState& s
         return {false, 0, raw.size()};
     }
 
-    if (const std::optional<KeptText> kept = FilterPlainTags(raw, marks, state, rBuf))
-        return *kept;
+    const LineCands cands = ReadCands(raw, marks);
+    if (!cands.bGeneral) {
+        if (const std::optional<KeptText> kept =
+                FilterPlainTags(raw, nReadable, marks, cands.lastComment, state, rBuf))
+            return *kept;
+    }
 
     // Positions below are positions of the read line. The current line is K followed by the
     // read bytes from line.Next() on, and the search position is the end of K; so every
@@ -314,7 +286,6 @@ KeptText FilterKept(std::string_view raw, const LineMarks& marks, FilterState& s
     }
 }
 
-}  // namespace
 
 void FilterLine(CString& rLine, FilterState& state)
 {
@@ -322,13 +293,14 @@ void FilterLine(CString& rLine, FilterState& state)
     const std::string_view raw = rLine.view();
     scan::TextMarks textMarks(raw);
     textMarks.MarkAll();
-    const KeptText kept = FilterKept(raw, LineMarks(textMarks, 0, raw.size()), state, buf);
+    const KeptText kept = detail::FilterKept(raw, raw.size(), LineMarks(textMarks, 0, raw.size()), state, buf);
     if (!kept.bOwn) {
         // A slice of the line as read: cut it in place.
         rLine.Delete(static_cast<int>(kept.end), rLine.GetLength() - static_cast<int>(kept.end));
         rLine.Delete(0, static_cast<int>(kept.begin));
         return;
     }
+    buf.resize(kept.end);
     buf.erase(0, kept.begin);
     // The buffer has room for the whole read line; give a much shorter result its own
     // block, where that is possible.
@@ -344,18 +316,14 @@ void FilterLine(CString& rLine, FilterState& state)
 
 ArticleFilter::ArticleFilter(Reader read) : m_read(std::move(read)), m_marks({}) {}
 
-ArticleFilter::ArticleFilter(std::string_view text, FilterState state, bool bFailed)
-    : m_pText(text.data()), m_nSize(text.size()), m_bEof(true), m_marks(text), m_state(state), m_bFailed(bFailed)
-{
-}
-
 void ArticleFilter::Refill()
 {
     const std::size_t nTail = m_nSize - m_pos;
     if (nTail == m_nCapacity) {
         // A line longer than the buffer: twice the room (the first time, the buffer's size).
+        // The room after it, which may be read, is cleared once.
         const std::size_t nCapacity = m_nCapacity == 0 ? kReadBlock : 2 * m_nCapacity;
-        std::unique_ptr<char[]> pData(new char[nCapacity]);
+        std::unique_ptr<char[]> pData(new char[nCapacity + detail::kReadPadding]());
         if (nTail > 0)  // the first buffer has none, and no old block to copy from
             std::memcpy(pData.get(), m_pData.get() + m_pos, nTail);
         m_pData = std::move(pData);
@@ -369,258 +337,121 @@ void ArticleFilter::Refill()
     if (nRead == 0)
         m_bEof = true;
     m_nSize += nRead;
-    m_pText = m_pData.get();
-    m_marks.Reset({m_pText, m_nSize});
+    m_marks.Reset({m_pData.get(), m_nSize});
 }
 
 bool ArticleFilter::Next(std::string_view& rLine)
 {
     for (;;) {
-        if (m_pos == m_nSize) {
-            if (m_bEof)
-                return false;
+        if (m_nextLine < m_lines.size()) {
+            const BatchLine& line = m_lines[m_nextLine++];
+            rLine = std::string_view((line.bRead ? m_pData.get() : m_batch.data()) + line.begin, line.size);
+            return true;
+        }
+        m_lines.clear();
+        m_batch.clear();
+        m_nextLine = 0;
+        if (m_pos == m_nSize && m_bEof)
+            return false;
+        // The lines that are whole in the buffer, some at a time: those that are slices of
+        // the read text stay where they are, the others are copied into the batch.
+        const char* const pRead = m_pData.get();
+        const std::size_t nTaken = m_pos;
+        m_pos = detail::FilterLines(
+            std::string_view(pRead, m_nSize), m_nCapacity + detail::kReadPadding, m_marks, m_pos, m_bEof, m_state,
+            m_bFailed, m_buffers, [this, pRead](std::string_view line, bool) {
+                if (line.data() >= pRead && line.data() < pRead + m_nSize) {
+                    m_lines.push_back({true, static_cast<std::size_t>(line.data() - pRead), line.size()});
+                } else {
+                    m_lines.push_back({false, m_batch.size(), line.size()});
+                    m_batch.append(line);
+                }
+                return m_lines.size() < 256 && m_batch.size() < 64 * 1024;
+            });
+        // No line could be taken: the next one goes on past what has been read.
+        if (m_lines.empty() && m_pos == nTaken && !(m_pos == m_nSize && m_bEof))
             Refill();
-            continue;
-        }
-        const std::size_t begin = m_pos;
-        const std::string_view text(m_pText, m_nSize);
-        std::size_t lf = npos;
-        if (!m_bFailed) {
-            m_marks.Keep(begin);
-            try {
-                lf = m_marks.NextLf(begin);
-            } catch (const std::bad_alloc&) {
-                m_bFailed = true;
-            }
-        }
-        if (m_bFailed) {
-            // Without marks the line ends are found by a plain search.
-            if (const void* p = std::memchr(text.data() + begin, '\n', text.size() - begin))
-                lf = static_cast<std::size_t>(static_cast<const char*>(p) - text.data());
-        }
-        if (lf == npos && !m_bEof) {
-            // The line goes on past what has been read.
-            Refill();
-            continue;
-        }
-        const bool bLf = lf != npos;
-        const std::size_t end = bLf ? lf : text.size();
-        m_pos = bLf ? lf + 1 : end;
-        // CR LF ends the line as LF does; a lone CR stays.
-        const std::string_view raw =
-            text.substr(begin, (bLf && end > begin && text[end - 1] == '\r' ? end - 1 : end) - begin);
-
-        std::string_view line = raw;
-        bool bMayHoldAmp = true;
-        if (!m_bFailed) {
-            const LineMarks marks(m_marks, begin, raw.size());
-            try {
-                const KeptText kept = FilterKept(raw, marks, m_state, m_buf);
-                line = kept.bOwn ? std::string_view(m_buf).substr(kept.begin, kept.end - kept.begin)
-                                 : raw.substr(kept.begin, kept.end - kept.begin);
-                bMayHoldAmp = kept.bOwn || marks.Next(Mark::Amp, kept.begin, kept.end) != npos;
-            } catch (const std::bad_alloc&) {
-                m_bFailed = true;
-            }
-        }
-        if (line.empty())
-            continue;
-        if (bMayHoldAmp && line.find('&') != npos) {
-            DecodeEntities(line, m_decoded);
-            line = m_decoded;
-        }
-        rLine = line;
-        return true;
-    }
-    return false;
-}
-
-namespace {
-
-// What a part of the article's text leaves: its lines, formatted, and the flags (and whether
-// memory ran out) after its last line.
-struct PartLines {
-    std::string_view text;
-    FilterState start;
-    bool bStartFailed = false;
-    std::string out;
-    FilterState end;
-    bool bFailed = false;
-    bool bDone = false;
-    std::exception_ptr error;
-};
-
-void FilterPart(PartLines& part, const LineFormat& format)
-{
-    part.bDone = true;
-    part.error = nullptr;
-    try {
-        part.out.clear();
-        ArticleFilter filter(part.text, part.start, part.bStartFailed);
-        std::string_view line;
-        while (filter.Next(line))
-            format(line, part.out);
-        part.end = filter.State();
-        part.bFailed = filter.FilterFailed();
-    } catch (...) {
-        part.error = std::current_exception();
     }
 }
 
-bool SameStart(const PartLines& part, const FilterState& state, bool bFailed)
+std::size_t detail::DecodeEntitiesInto(std::string_view text, bool bPadded, char* pOut)
 {
-    return part.start.bInStyle == state.bInStyle && part.start.bInComment == state.bInComment &&
-           part.bStartFailed == bFailed;
-}
-
-}  // namespace
-
-bool FilterInParallel(const ArticleFilter::Reader& read, std::size_t nSizeHint, unsigned nThreads,
-                      const LineFormat& format, const TextWrite& write, std::size_t nPieceBytes)
-{
-    nThreads = std::max(1U, nThreads);
-    // The piece: as large as the article up to the size of a piece (room beyond what is read
-    // is never touched, and so costs nothing).
-    std::size_t nCapacity = std::max<std::size_t>(std::min(nSizeHint + 1, nPieceBytes), 1);
-    std::unique_ptr<char[]> piece(new char[nCapacity]);
-    std::size_t nPiece = 0;  // bytes of the piece that are read
-    FilterState state;
-    bool bFailed = false;
-    bool bEof = false;
-    std::vector<PartLines> parts(nThreads);
-    while (!bEof || nPiece > 0) {
-        // Read to a whole piece (more while no line end is in it), and take it up to its last
-        // line end; the rest goes with the next.
-        if (nPiece == nCapacity) {
-            std::unique_ptr<char[]> grown(new char[2 * nCapacity]);
-            std::memcpy(grown.get(), piece.get(), nPiece);
-            piece = std::move(grown);
-            nCapacity *= 2;
-        }
-        while (!bEof && nPiece < nCapacity) {
-            const std::size_t n = read(piece.get() + nPiece, nCapacity - nPiece);
-            bEof = n == 0;
-            nPiece += n;
-        }
-        const std::string_view all(piece.get(), nPiece);
-        const std::size_t lastLf = all.rfind('\n');
-        if (lastLf == npos && !bEof)
-            continue;
-        const std::size_t nTaken = bEof ? nPiece : lastLf + 1;
-        const std::string_view taken = all.substr(0, nTaken);
-
-        // Parts of about the same size, each ended by a line end (the last by the piece's).
-        std::size_t nParts = 0;
-        for (std::size_t begin = 0; begin < taken.size(); ++nParts) {
-            std::size_t end = taken.size();
-            if (nParts + 1 < nThreads) {
-                const std::size_t aim = begin + (taken.size() - begin) / (nThreads - nParts);
-                const std::size_t lf = taken.find('\n', aim);
-                end = lf == npos ? taken.size() : lf + 1;
-            }
-            PartLines& part = parts[nParts];
-            part.text = taken.substr(begin, end - begin);
-            part.start = nParts == 0 ? state : FilterState{};
-            part.bStartFailed = nParts == 0 && bFailed;
-            part.bDone = false;
-            begin = end;
-        }
-        std::vector<std::thread> workers;
-        workers.reserve(nParts);
-        for (std::size_t i = 1; i < nParts; ++i) {
-            try {
-                workers.emplace_back(FilterPart, std::ref(parts[i]), std::cref(format));
-            } catch (const std::exception&) {
-                // No thread to be had (or no memory for one): the part is filtered in order
-                // below. Raising here would leave the threads already started unjoined.
-            }
-        }
-        if (nParts > 0)
-            FilterPart(parts[0], format);
-        for (std::thread& worker : workers)
-            worker.join();
-
-        for (std::size_t i = 0; i < nParts; ++i) {
-            PartLines& part = parts[i];
-            if (!part.bDone || !SameStart(part, state, bFailed)) {
-                part.start = state;
-                part.bStartFailed = bFailed;
-                FilterPart(part, format);
-            }
-            if (part.error)
-                std::rethrow_exception(part.error);
-            write(part.out);
-            state = part.end;
-            bFailed = part.bFailed;
-        }
-        std::memmove(piece.get(), piece.get() + nTaken, nPiece - nTaken);
-        nPiece -= nTaken;
-    }
-    return bFailed;
-}
-
-void DecodeEntities(std::string_view text, std::string& rOut)
-{
-    rOut.clear();
-    rOut.reserve(text.size());
     // The four entities in one pass. Each begins with the only "&" it holds, so their
     // occurrences never overlap; and none of "<", ">" and "\"" is part of any of them, so
     // those replacements make no new occurrence. The one pass thus finds what the passes one
     // after the other would find, except an "&quot;" that the removal of an "&nbsp;" joins
     // together, as in "&qu&nbsp;ot;": a second pass below takes those.
     constexpr std::string_view kQuot = "&quot;";
+    const char* pFrom = text.data();
+    const char* const pEnd = pFrom + text.size();
+    char* pTo = pOut;
     bool bJoined = false;
-    std::size_t copied = 0;
-    for (std::size_t amp = text.find('&'); amp != npos; amp = text.find('&', amp + 1)) {
-        const std::string_view rest = text.substr(amp);
-        std::size_t nLength = 0;
-        char replacement = '\0';
-        if (rest.starts_with("&lt;")) {
-            nLength = 4;
-            replacement = '<';
-        } else if (rest.starts_with("&gt;")) {
-            nLength = 4;
-            replacement = '>';
-        } else if (rest.starts_with("&nbsp;")) {
-            nLength = 6;
-        } else if (rest.starts_with("&quot;")) {
-            nLength = 6;
-            replacement = '"';
-        } else {
-            continue;
-        }
-        rOut.append(text.substr(copied, amp - copied));
-        if (replacement != '\0') {
-            rOut += replacement;
-        } else if (!bJoined) {
+    const auto* pAmp = text.empty() ? nullptr : static_cast<const char*>(std::memchr(pFrom, '&', text.size()));
+    if (!pAmp)
+        return npos;
+    for (;; pAmp = static_cast<const char*>(std::memchr(pFrom, '&', static_cast<std::size_t>(pEnd - pFrom)))) {
+        const char* const pCopyEnd = pAmp ? pAmp : pEnd;
+        detail::CopySpan(pTo, pFrom, static_cast<std::size_t>(pCopyEnd - pFrom), bPadded);
+        pTo += pCopyEnd - pFrom;
+        if (!pAmp)
+            break;
+        const auto nRest = static_cast<std::size_t>(pEnd - pAmp);
+        if (nRest >= 4 && std::memcmp(pAmp, "&lt;", 4) == 0) {
+            *pTo++ = '<';
+            pFrom = pAmp + 4;
+        } else if (nRest >= 4 && std::memcmp(pAmp, "&gt;", 4) == 0) {
+            *pTo++ = '>';
+            pFrom = pAmp + 4;
+        } else if (nRest >= 6 && std::memcmp(pAmp, "&nbsp;", 6) == 0) {
             // A removal can join an "&quot;" only where the text before it ends in the start
-            // of one, from its "&" on.
-            const std::size_t last = rOut.rfind('&');
-            bJoined = last != npos && rOut.size() - last < kQuot.size() &&
-                      kQuot.starts_with(std::string_view(rOut).substr(last));
+            // of one, from its "&" on: the last "&" of what is written, within five bytes.
+            if (!bJoined) {
+                for (char* p = pTo; p > pOut && pTo - p < static_cast<std::ptrdiff_t>(kQuot.size()) - 1;) {
+                    if (*--p == '&') {
+                        bJoined = kQuot.starts_with(std::string_view(p, static_cast<std::size_t>(pTo - p)));
+                        break;
+                    }
+                }
+            }
+            pFrom = pAmp + 6;
+        } else if (nRest >= 6 && std::memcmp(pAmp, "&quot;", 6) == 0) {
+            *pTo++ = '"';
+            pFrom = pAmp + 6;
+        } else {
+            *pTo++ = '&';
+            pFrom = pAmp + 1;
         }
-        copied = amp + nLength;
-        amp = copied - 1;
     }
-    rOut.append(text.substr(copied));
+    std::size_t nSize = static_cast<std::size_t>(pTo - pOut);
     if (!bJoined)
-        return;
+        return nSize;
 
     // "&quot;" over what the removals joined, in place: the text only gets shorter, so every
     // byte is read before anything is written over it.
-    std::size_t hit = rOut.find(kQuot);
+    const std::string_view joined(pOut, nSize);
+    std::size_t hit = joined.find(kQuot);
     if (hit == npos)
-        return;
+        return nSize;
     std::size_t to = hit;
     while (hit != npos) {
-        rOut[to++] = '"';
+        pOut[to++] = '"';
         const std::size_t from = hit + kQuot.size();
-        hit = rOut.find(kQuot, from);
-        const std::size_t n = (hit == npos ? rOut.size() : hit) - from;
-        std::memmove(rOut.data() + to, rOut.data() + from, n);
+        hit = joined.find(kQuot, from);
+        const std::size_t n = (hit == npos ? nSize : hit) - from;
+        std::memmove(pOut + to, pOut + from, n);
         to += n;
     }
-    rOut.resize(to);
+    return to;
+}
+
+void DecodeEntities(std::string_view text, std::string& rOut)
+{
+    rOut.resize(text.size() + 64);
+    const std::size_t n = detail::DecodeEntitiesInto(text, false, rOut.data());
+    if (n == npos)
+        rOut.assign(text);
+    else
+        rOut.resize(n);
 }
 
 void DecodeEntities(CString& rLine)

@@ -20,22 +20,25 @@
 //        and keeps the line whole; next line.
 //     e. Otherwise the line stays as it is.
 //
-// "<", ">", "&" and the line ends are marked a bit a byte in one pass over the article
-// (MarkupScan.h). The usual line, outside a comment and with no "<=" or style opener, is
-// filtered in one walk over its marks of "<" and ">" (FilterPlainTags says what the steps
-// come to for it). Any other line takes the steps one after the other; every search that a
-// tag step makes at or after lt sees only bytes that stood after that place in the line as
-// read, so each is answered from the read line, with one scan forward over the whole line.
-// Either way the text kept stays a slice of the read line for as long as nothing between has
-// been removed; the filter is linear in the length of the line and gives the line that the
-// steps above give, byte for byte (tests/document: the reference filter and the random
-// comparison).
+// "<", ">", "&", the line ends and the "<" that may begin a "<=", a "<!--" or a style opener
+// are marked a bit a byte, 64 bytes at a time with SIMD (MarkupScan.h). The filter runs over
+// those marks as one stream of events for the whole text (FilterLines.h): the usual line,
+// outside a comment and with no "<=" or style opener, is filtered on the way to its line end,
+// the steps coming to two flags carried from event to event (FilterPlainWord says what they
+// come to), and what is kept noted as spans of the read text. Any other line takes the steps
+// one after the other; every search that a tag step makes at or after lt sees only bytes that
+// stood after that place in the line as read, so each is answered from the read line, with
+// one scan forward over the whole line. Either way the text kept stays a slice of the read
+// text for as long as nothing between has been removed; the filter is linear in the length of
+// the line and gives the line that the steps above give, byte for byte (tests/document: the
+// reference filter and the random comparison, for every kind of marking).
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/MarkupScan.h"
 #include "framework/CString.h"
@@ -51,13 +54,22 @@ struct FilterState {
 // Filters one raw line in place. Raises std::bad_alloc only before the line is changed.
 void FilterLine(CString& rLine, FilterState& state);
 
+namespace detail {
+// The buffers that the filter keeps from line to line, so that a line needs no allocation of
+// its own once they have grown (FilterLines.h).
+struct LineBuffers {
+    std::string kept;
+    std::string decoded;
+};
+}  // namespace detail
+
 // The filter over a whole article, the line store one line at a time: the lines as CArchive
 // reads them (a line ends at LF or at CR LF, a lone CR is a byte of its line, the last line
 // needs no line end), each filtered with the flags of the line before, and of those left
 // non-empty each with its entities decoded. The article is read into one buffer that is
-// reused (it grows only for a line longer than it) and scanned once, in batches whose marks
-// stay in the cache; a line that survives unchanged, or with only its start or end cut, is
-// handed out as a slice of that buffer, never copied.
+// reused (it grows only for a line longer than it) and filtered in one walk over its marks
+// (FilterLines.h), some lines at a time; a line that survives unchanged, or with only its start
+// or end cut, is handed out as a slice of that buffer, never copied.
 class ArticleFilter {
 public:
     // Reads up to n bytes into p; 0 only at the end of the article. What it raises, Next
@@ -65,9 +77,6 @@ public:
     using Reader = std::function<std::size_t(char* p, std::size_t n)>;
 
     explicit ArticleFilter(Reader read);
-    // The filter over a text in memory (which must outlive it), from the flags of the line
-    // before it, and already stopped by exhausted memory when bFailed.
-    ArticleFilter(std::string_view text, FilterState state, bool bFailed);
     ArticleFilter(const ArticleFilter&) = delete;
     ArticleFilter& operator=(const ArticleFilter&) = delete;
 
@@ -85,8 +94,14 @@ private:
     // growing the buffer when the line fills it.
     void Refill();
 
+    // A line of the batch: bytes of the read buffer, or of m_batch.
+    struct BatchLine {
+        bool bRead;
+        std::size_t begin;
+        std::size_t size;
+    };
+
     Reader m_read;
-    const char* m_pText = nullptr;  // the bytes read: m_pData's, or the text in memory
     std::unique_ptr<char[]> m_pData;
     std::size_t m_nCapacity = 0;
     std::size_t m_nSize = 0;
@@ -95,25 +110,55 @@ private:
     scan::TextMarks m_marks;
     FilterState m_state;
     bool m_bFailed = false;
-    std::string m_buf;
-    std::string m_decoded;
+    detail::LineBuffers m_buffers;
+    std::vector<BatchLine> m_lines;
+    std::size_t m_nextLine = 0;
+    std::string m_batch;
 };
 
-// The lines that an ArticleFilter over read gives, each turned into bytes by format and
-// those handed to write in the lines' order, with the filtering and the formatting spread
-// over up to nThreads threads: the article is read some megabytes at a time, each piece is
-// cut at line ends into parts, and every part but the first is filtered at once from the
-// flags of no style block and no comment. A part whose line before leaves other flags (or
-// exhausted memory) is filtered again, after the one before it, from the right ones; so the
-// lines are those of the one filter, byte for byte. format runs on several threads at once
-// and must use nothing but its arguments. Returns what ArticleFilter::FilterFailed would;
-// raises what read, the decoding, format or write raise. nSizeHint, the article's size where
-// known, keeps the buffer of a small article small; nPieceBytes, the size of the pieces, is
-// the tests' to choose.
-using LineFormat = std::function<void(std::string_view line, std::string& rOut)>;
+// How the text of the store is written out: each line cut into the hand-off file's pieces,
+// each piece followed by CR LF, in Windows-1251 as the window's text pane gets them (Raw), or
+// the same text in UTF-8 with LF (Utf8).
+enum class TextForm { Raw, Utf8 };
+
+// What FilterText hands on: the next bytes of the text. Called on one thread at a time, not
+// necessarily the caller's, in the text's order.
 using TextWrite = std::function<void(std::string_view bytes)>;
-bool FilterInParallel(const ArticleFilter::Reader& read, std::size_t nSizeHint, unsigned nThreads,
-                      const LineFormat& format, const TextWrite& write, std::size_t nPieceBytes = std::size_t{8} << 20);
+
+// The threads that FilterText works with: nFilter filter the parts of each piece at once
+// (the caller's among them); with bOverlap a thread of its own reads the next pieces and
+// another writes the text of the last one, while the caller filters.
+struct TextThreads {
+    unsigned nFilter = 1;
+    bool bOverlap = false;
+};
+
+// The threads for an article of nBytes on this machine (the processors this process may run
+// on): a reader and a writer beside the filter from 4 MB on, where there are two processors
+// or more; the parts of an article of 8 MB or more on up to four. Below those sizes the
+// threads' start costs about what they save.
+[[nodiscard]] TextThreads ThreadsFor(unsigned long long nBytes);
+
+// The text of the store of the article that read gives (the lines of ArticleFilter, byte for
+// byte) in the form asked for, handed to write in blocks. nSizeHint is the article's size
+// where known. The article is read in pieces, each cut at line ends into up to
+// threads.nFilter parts filtered at once, every part but the first from the flags of no style
+// block and no comment; a part whose line before leaves other flags (or exhausted memory) is
+// filtered again, after the one before it, from the right ones. Returns what
+// ArticleFilter::FilterFailed would; raises what read, the decoding or write raise, after
+// the text before has been written. nPieceBytes, the size of the pieces (0: what suits the
+// threads), is the tests' to choose.
+bool FilterText(const ArticleFilter::Reader& read, std::size_t nSizeHint, const TextThreads& threads, TextForm form,
+                const TextWrite& write, std::size_t nPieceBytes = 0);
+
+// The lines of the store themselves, in the same pieces and parts as FilterText, the parts
+// making their lines on their threads: each part's lines handed to take (which may move them
+// away) in their order, on the caller's thread. With writeRaw, the text of the lines in the
+// raw form as well, handed to it as FilterText would (while later pieces are filtered). Returns
+// and raises as FilterText does.
+using LineTake = std::function<void(std::vector<CString>& lines)>;
+bool FilterStoreLines(const ArticleFilter::Reader& read, std::size_t nSizeHint, const TextThreads& threads,
+                      const LineTake& take, const TextWrite& writeRaw = {}, std::size_t nPieceBytes = 0);
 
 // Replaces "&lt;" by "<", then "&gt;" by ">", then removes "&nbsp;", then replaces "&quot;"
 // by "\"": one pass each over what the previous one left, never searching the text that a

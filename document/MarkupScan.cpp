@@ -16,7 +16,14 @@ namespace {
 // until the lines of the batch have been filtered.
 constexpr std::size_t kBatchBlocks = 256;
 
+// Marks nBlocks blocks of 64 bytes from p; the byte after the last block must be readable
+// too (the Cand marks look one byte ahead).
 using MarkFunction = void (*)(const char* p, std::size_t nBlocks, BlockMarks* pOut);
+
+bool FollowsCand(char c)
+{
+    return c == '=' || c == '!' || c == 'S' || c == 's';
+}
 
 void MarkScalar(const char* p, std::size_t nBlocks, BlockMarks* pOut)
 {
@@ -28,6 +35,7 @@ void MarkScalar(const char* p, std::size_t nBlocks, BlockMarks* pOut)
             m.bits[1] |= p[i] == '>' ? bit : 0;
             m.bits[2] |= p[i] == '&' ? bit : 0;
             m.bits[3] |= p[i] == '\n' ? bit : 0;
+            m.bits[4] |= p[i] == '<' && FollowsCand(p[i + 1]) ? bit : 0;
         }
         pOut[k] = m;
     }
@@ -38,45 +46,71 @@ void MarkScalar(const char* p, std::size_t nBlocks, BlockMarks* pOut)
 // lines: 70 ms with AVX2, 75 ms with SSE2, 162 ms with the loop). The loop serves processors
 // without either, and the comparison.
 #if defined(KORVALENT_X86)
-// Every x86-64 processor has SSE2: four loads of 16 bytes a block, one compare and one mask
-// extraction for each of the four bytes in each.
+// Every x86-64 processor has SSE2: four loads of 16 bytes a block, and four more one byte on
+// for the byte after each "<"; one compare and one mask extraction for each kind in each.
 void MarkSse2(const char* p, std::size_t nBlocks, BlockMarks* pOut)
 {
     const __m128i lt = _mm_set1_epi8('<');
     const __m128i gt = _mm_set1_epi8('>');
     const __m128i amp = _mm_set1_epi8('&');
     const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i eq = _mm_set1_epi8('=');
+    const __m128i bang = _mm_set1_epi8('!');
+    const __m128i lower = _mm_set1_epi8(0x20);
+    const __m128i s = _mm_set1_epi8('s');
     for (std::size_t k = 0; k < nBlocks; ++k, p += 64) {
         BlockMarks m{};
         for (unsigned q = 0; q < 4; ++q) {
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+            const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q + 1));
             const unsigned shift = 16 * q;
-            m.bits[0] |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, lt)))) << shift;
+            const __m128i isLt = _mm_cmpeq_epi8(c, lt);
+            const __m128i follows = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(n, eq), _mm_cmpeq_epi8(n, bang)),
+                                                 _mm_cmpeq_epi8(_mm_or_si128(n, lower), s));
+            m.bits[0] |= std::uint64_t(unsigned(_mm_movemask_epi8(isLt))) << shift;
             m.bits[1] |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, gt)))) << shift;
             m.bits[2] |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, amp)))) << shift;
             m.bits[3] |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, lf)))) << shift;
+            m.bits[4] |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_and_si128(isLt, follows)))) << shift;
         }
         pOut[k] = m;
     }
 }
 
-// The same with AVX2: two loads of 32 bytes a block.
+__attribute__((target("avx2"))) inline std::uint64_t Mask(__m256i v)
+{
+    return std::uint64_t(unsigned(_mm256_movemask_epi8(v)));
+}
+
+// The same with AVX2: two loads of 32 bytes a block, and two more one byte on.
 __attribute__((target("avx2"))) void MarkAvx2(const char* p, std::size_t nBlocks, BlockMarks* pOut)
 {
     const __m256i lt = _mm256_set1_epi8('<');
     const __m256i gt = _mm256_set1_epi8('>');
     const __m256i amp = _mm256_set1_epi8('&');
     const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i eq = _mm256_set1_epi8('=');
+    const __m256i bang = _mm256_set1_epi8('!');
+    const __m256i lower = _mm256_set1_epi8(0x20);
+    const __m256i s = _mm256_set1_epi8('s');
     for (std::size_t k = 0; k < nBlocks; ++k, p += 64) {
-        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
         BlockMarks m;
-        const __m256i needles[4] = {lt, gt, amp, lf};
-        for (int i = 0; i < 4; ++i) {
-            const auto l = std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, needles[i]))));
-            const auto h = std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, needles[i]))));
-            m.bits[i] = l | (h << 32);
+        std::uint64_t half[2][kMarkKinds];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+            const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h + 1));
+            const __m256i isLt = _mm256_cmpeq_epi8(c, lt);
+            const __m256i follows =
+                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(n, eq), _mm256_cmpeq_epi8(n, bang)),
+                                _mm256_cmpeq_epi8(_mm256_or_si256(n, lower), s));
+            half[h][0] = Mask(isLt);
+            half[h][1] = Mask(_mm256_cmpeq_epi8(c, gt));
+            half[h][2] = Mask(_mm256_cmpeq_epi8(c, amp));
+            half[h][3] = Mask(_mm256_cmpeq_epi8(c, lf));
+            half[h][4] = Mask(_mm256_and_si256(isLt, follows));
         }
+        for (int i = 0; i < kMarkKinds; ++i)
+            m.bits[i] = half[0][i] | (half[1][i] << 32);
         pOut[k] = m;
     }
 }
@@ -151,13 +185,15 @@ void TextMarks::Reset(std::string_view text)
 void TextMarks::MarkBlocks(std::size_t first, std::size_t n, BlockMarks* pOut) const
 {
     const char* p = m_text.data() + 64 * first;
-    const std::size_t nFull = std::min(n, m_text.size() / 64 - std::min(first, m_text.size() / 64));
+    // The blocks that the text follows by at least a byte are marked where they stand.
+    const std::size_t nWhole = m_text.size() > 0 ? (m_text.size() - 1) / 64 : 0;
+    const std::size_t nFull = std::min(n, nWhole - std::min(first, nWhole));
     ChosenMarker().mark(p, nFull, pOut);
     if (nFull < n) {
-        // The last bytes of the text, short of a block: marked in a copy padded with bytes
-        // that are none of the marked ones.
-        char last[64] = {};
-        std::memcpy(last, p + 64 * nFull, m_text.size() % 64);
+        // The last bytes of the text, up to a block: marked in a copy padded with bytes that
+        // are none of the marked ones (nor any byte that a Cand mark looks for).
+        char last[65] = {};
+        std::memcpy(last, p + 64 * nFull, m_text.size() - 64 * (first + nFull));
         ChosenMarker().mark(last, 1, pOut + nFull);
     }
 }

@@ -17,12 +17,16 @@ namespace markup::scan {
 
 inline constexpr std::size_t npos = std::string_view::npos;
 
-// The bytes that are marked, and the word of BlockMarks that marks each.
-enum class Mark { Lt = 0, Gt = 1, Amp = 2, Lf = 3 };
+// The bytes that are marked, and the word of BlockMarks that marks each. Cand marks a "<"
+// followed by "=", "!", "S" or "s": where a "<=", a "<!--" or a style opener may begin (and
+// where many other tags do, "<span" among them), so that a line without one needs no look
+// at the byte after any of its "<".
+enum class Mark { Lt = 0, Gt = 1, Amp = 2, Lf = 3, Cand = 4 };
+inline constexpr int kMarkKinds = 5;
 
 // The marks of one block of 64 bytes: bit b of bits[Mark] for the byte at 64 * block + b.
 struct BlockMarks {
-    std::uint64_t bits[4];
+    std::uint64_t bits[kMarkKinds];
 };
 
 // The instructions that mark the text on this processor, chosen once at the first use: "avx2"
@@ -51,8 +55,18 @@ public:
     void Keep(std::size_t pos) { m_keepBlock = pos / 64; }
     // Marks the whole text (for a text that is one line).
     void MarkAll();
+    // The marks of block w, which must lie in the text and not before the block of the last
+    // Keep(): marked first when they are not yet. Raises as NextLf does.
+    [[nodiscard]] const BlockMarks& Block(std::size_t w)
+    {
+        while (w >= m_firstBlock + m_nHeld)
+            MarkMore();
+        return Blocks()[w - m_firstBlock];
+    }
 
+    // The blocks marked so far: HeldBlocks() of them, from block FirstBlock() of the text on.
     [[nodiscard]] const BlockMarks* Blocks() const { return m_bInline ? m_inline : m_marks.data(); }
+    [[nodiscard]] std::size_t HeldBlocks() const { return m_nHeld; }
     [[nodiscard]] std::size_t FirstBlock() const { return m_firstBlock; }
 
 private:
@@ -164,6 +178,39 @@ public:
             }
         }
         return true;
+    }
+
+    // Calls visit(base, lt, gt) for each word of the line in order, with the bits of its "<"
+    // and ">" that stand for bytes of the line: bit b for the byte at base + b of the line
+    // (base is negative for a line that begins inside its first word). Stops, answering
+    // false, when visit answers false.
+    template <class Visit>
+    bool ForEachTagWord(Visit&& visit) const
+    {
+        if (m_size == 0)
+            return true;
+        const std::size_t wFirst = m_begin / 64;
+        const std::size_t wLast = (m_begin + m_size - 1) / 64;
+        for (std::size_t w = wFirst; w <= wLast; ++w) {
+            const std::uint64_t keep = KeepMask(w, wFirst, wLast);
+            const auto base = static_cast<std::ptrdiff_t>(w * 64) - static_cast<std::ptrdiff_t>(m_begin);
+            if (!visit(base, Word(w, Mark::Lt) & keep, Word(w, Mark::Gt) & keep))
+                return false;
+        }
+        return true;
+    }
+
+    // Whether the line holds a byte of the kind.
+    [[nodiscard]] bool Any(Mark m) const
+    {
+        std::uint64_t any = 0;
+        if (m_size > 0) {
+            const std::size_t wFirst = m_begin / 64;
+            const std::size_t wLast = (m_begin + m_size - 1) / 64;
+            for (std::size_t w = wFirst; w <= wLast; ++w)
+                any |= Word(w, m) & KeepMask(w, wFirst, wLast);
+        }
+        return any != 0;
     }
 
 private:

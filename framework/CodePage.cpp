@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace codepage {
 
@@ -111,32 +114,107 @@ constexpr std::array<Utf8Code, 256> kUtf8 = [] {
 
 }  // namespace
 
+namespace {
+
+// The letters А to я (0xC0 to 0xFF) are U+0410 to U+044F, one run: their UTF-8 forms are
+// D0 90 to D0 BF and D1 80 to D1 8F, which the processor can make for several bytes at once.
+constexpr bool LettersAreOneRun()
+{
+    for (unsigned c = 0xC0; c <= 0xFF; ++c) {
+        if (kHighHalf[c - 0x80] != 0x350 + c)
+            return false;
+    }
+    return true;
+}
+static_assert(LettersAreOneRun());
+
+// One byte through the table: three bytes written, the length advanced.
+inline char* OneToUtf8(char c, char* pOut)
+{
+    const Utf8Code& code = kUtf8[static_cast<unsigned char>(c)];
+    std::memcpy(pOut, code.bytes, 3);
+    return pOut + code.length;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// For each mask of the eight bytes that are letters (bit i: byte i), the shuffle that takes
+// the two bytes of a letter's lane and the one byte of any other: the bytes of the UTF-8 text.
+constexpr std::array<std::array<char, 16>, 256> kLetterShuffles = [] {
+    std::array<std::array<char, 16>, 256> shuffles{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned n = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            shuffles[mask][n++] = static_cast<char>(2 * i);
+            if (mask & (1U << i))
+                shuffles[mask][n++] = static_cast<char>(2 * i + 1);
+        }
+        for (; n < 16; ++n)
+            shuffles[mask][n] = static_cast<char>(0x80);  // a zero byte
+    }
+    return shuffles;
+}();
+
+// Eight bytes that are ASCII or letters (none from 0x80 to 0xBF): each letter c made into
+// its two bytes, D0 + (c >= F0) and 80 | ((c + 10) & 3F), in a lane of 16 bits beside the
+// ASCII bytes; then the lanes packed by a shuffle. 16 bytes are written.
+__attribute__((target("ssse3"))) char* LettersToUtf8(std::uint64_t word, char* pOut)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lanes = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(word)), zero);
+    const __m128i isLetter = _mm_cmpgt_epi16(lanes, _mm_set1_epi16(0x7F));
+    const __m128i isHighRow = _mm_cmpgt_epi16(lanes, _mm_set1_epi16(0xEF));
+    const __m128i lead = _mm_sub_epi16(_mm_set1_epi16(0xD0), isHighRow);  // isHighRow is -1 or 0
+    const __m128i trail = _mm_or_si128(_mm_and_si128(_mm_add_epi16(lanes, _mm_set1_epi16(0x10)), _mm_set1_epi16(0x3F)),
+                                       _mm_set1_epi16(0x80));
+    const __m128i letters = _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
+    const __m128i both = _mm_or_si128(_mm_and_si128(isLetter, letters), _mm_andnot_si128(isLetter, lanes));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(isLetter, zero)));
+    const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLetterShuffles[mask].data()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), _mm_shuffle_epi8(both, shuffle));
+    return pOut + 8 + __builtin_popcount(mask);
+}
+
+bool HasSsse3()
+{
+    static const bool bHas = __builtin_cpu_supports("ssse3");
+    return bHas;
+}
+#endif
+
+}  // namespace
+
 char* ToUtf8(std::string_view bytes, char* pOut)
 {
     const char* p = bytes.data();
     const char* const pEnd = p + bytes.size();
-    // Eight bytes at a time: copied as they are when none has its high bit set, else each
-    // through the table (three bytes written always, the length advanced).
+#if defined(__x86_64__) || defined(__i386__)
+    const bool bLetters = HasSsse3();
+#else
+    const bool bLetters = false;
+#endif
+    // Eight bytes at a time: copied as they are when none has its high bit set; made by the
+    // processor's shuffle when they are ASCII and letters only; else each through the table.
+    // Eight bytes give at most 16 in the first two ways, and the room for 24 covers the
+    // writes of 16.
     while (pEnd - p >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
-        if ((word & 0x8080808080808080ULL) == 0) {
+        const std::uint64_t high = word & 0x8080808080808080ULL;
+        if (high == 0) {
             std::memcpy(pOut, p, 8);
             pOut += 8;
+        } else if (bLetters && (high & ~(word << 1)) == 0) {
+#if defined(__x86_64__) || defined(__i386__)
+            pOut = LettersToUtf8(word, pOut);
+#endif
         } else {
-            for (int i = 0; i < 8; ++i) {
-                const Utf8Code& code = kUtf8[static_cast<unsigned char>(p[i])];
-                std::memcpy(pOut, code.bytes, 3);
-                pOut += code.length;
-            }
+            for (int i = 0; i < 8; ++i)
+                pOut = OneToUtf8(p[i], pOut);
         }
         p += 8;
     }
-    for (; p != pEnd; ++p) {
-        const Utf8Code& code = kUtf8[static_cast<unsigned char>(*p)];
-        std::memcpy(pOut, code.bytes, 3);
-        pOut += code.length;
-    }
+    for (; p != pEnd; ++p)
+        pOut = OneToUtf8(*p, pOut);
     return pOut;
 }
 

@@ -166,9 +166,9 @@ inline constexpr std::array<Utf8Code, 128> kHighHalfUtf8 = [] {
     return table;
 }();
 
-// Windows-1251 to UTF-8 into pOut, which has room for 3 bytes a byte of bytes: a table look-up
-// for each byte, runs of ASCII copied eight bytes at a time. Returns the end of what was
-// written.
+// Windows-1251 to UTF-8 into pOut, which has room for 3 bytes a byte of bytes: eight bytes at
+// a time, copied when they are ASCII, made by SIMD when they are ASCII and Cyrillic letters,
+// else a table look-up for each byte. Returns the end of what was written.
 char* ToUtf8(std::string_view bytes, char* pOut);
 [[nodiscard]] inline std::string ToUtf8(const CString& s) { return ToUtf8(s.view()); }
 

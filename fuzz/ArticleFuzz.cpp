@@ -1,6 +1,7 @@
 // The article path: the same bytes give the same text in the window's store with its hand-off
-// file, in korvalent-cli's line sink and in the plain step-by-step filter over the article's
-// bytes in Windows-1251 (converted, where it declares another set, by the whole conversion).
+// file, in korvalent-cli's stream of lines and in the plain step-by-step filter over the
+// article's bytes in Windows-1251 (converted, where it declares another set, by the whole
+// conversion).
 
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +9,9 @@
 #include <vector>
 
 #include "document/ArticleCharset.h"
+#include "document/ArticleStream.h"
 #include "document/CKorvalentDoc.h"
 #include "document/TextWrap.h"
-#include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/MessageBox.h"
 #include "framework/PrivateDir.h"
@@ -29,24 +30,13 @@ void AppendWrapped(std::string& rText, std::string_view line)
     });
 }
 
-std::vector<CString> ReadLines(const CString& strPath)
-{
-    std::vector<CString> lines;
-    CFile file(strPath, CFile::modeRead);
-    CArchive ar(&file, CArchive::load);
-    CString strLine;
-    while (ar.ReadString(strLine))
-        lines.push_back(strLine);
-    return lines;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {
     static const CString strArticle = AfxPrivateFilePath("article.htm");
     static const CString strConverted = AfxPrivateFilePath("article-1251.htm");
-    static const std::string handOff = AfxNativePath(AfxPrivateFilePath("Temp.tmp"));
+    static const std::string handOff = AfxNativePath(AfxPrivateFilePath(kTempFileName));
     const std::string_view bytes(reinterpret_cast<const char*>(pData), nSize);
     fuzz::WriteFile(AfxNativePath(strArticle), bytes);
     int nMessages = 0;
@@ -73,16 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
             FUZZ_CHECK(fromStore == window);
     }
 
-    // korvalent-cli: the line sink.
+    // korvalent-cli: the article's stream of lines.
     std::string batch;
-    CKorvalentDoc doc;
-    doc.SetLineSink([&batch](std::string_view line) { AppendWrapped(batch, line); });
-    doc.OnNewDocument();
-    const OpenOutcome batchOutcome = AfxOpenDocumentFile(doc, strArticle);
+    ArticleStream stream;
+    const bool bBatchRead = stream.ReadLines(strArticle, [&batch](std::string_view line) { AppendWrapped(batch, line); });
     AfxSetMessageBoxHandler({});
-    FUZZ_CHECK(batchOutcome == windowOutcome);
+    FUZZ_CHECK(bBatchRead == (windowOutcome == OpenOutcome::Opened));
     // Exhausted memory is the one message a load may give; the text is then not comparable.
-    if (windowOutcome != OpenOutcome::Opened || nMessages > 0)
+    if (windowOutcome != OpenOutcome::Opened || nMessages > 0 || stream.FilterFailed())
         return 0;
 
     // The plain steps, one after the other on each line.
@@ -90,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     (void)charset::ToWindows1251(converted);
     fuzz::WriteFile(AfxNativePath(strConverted), converted);
     std::string plain;
-    for (const CString& line : ReferenceStripMarkup(ReadLines(strConverted)))
+    for (const CString& line : ReferenceStripMarkup(fuzz::ReadLines(strConverted)))
         AppendWrapped(plain, line.view());
 
     FUZZ_CHECK(batch == window);

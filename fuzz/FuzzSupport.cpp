@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/PrivateDir.h"
 
@@ -32,6 +33,17 @@ std::string ReadFile(const std::string& strNative)
 {
     std::ifstream in(strNative, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<CString> ReadLines(const CString& strPath)
+{
+    std::vector<CString> lines;
+    CFile file(strPath, CFile::modeRead);
+    CArchive ar(&file, CArchive::load);
+    CString strLine;
+    while (ar.ReadString(strLine))
+        lines.push_back(strLine);
+    return lines;
 }
 
 }  // namespace fuzz

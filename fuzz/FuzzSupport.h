@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/CString.h"
 
@@ -28,5 +29,7 @@ CString FreshFolder(const char* pszName);
 void WriteFile(const std::string& strNative, std::string_view bytes);
 // The file's bytes; empty when it does not exist.
 std::string ReadFile(const std::string& strNative);
+// The file's lines as the framework's archive reads them (program path).
+std::vector<CString> ReadLines(const CString& strPath);
 
 }  // namespace fuzz

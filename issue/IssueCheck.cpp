@@ -62,7 +62,9 @@ IssueCheckResult CheckIssue(const CString& strFolder, std::span<const CString> n
         }
         const LinkedFileResult target = LinkedFile(link.strHref.view(), folderNative);
         struct stat st {};
-        if (target.bLocal && (!target.path || ::stat(target.path->c_str(), &st) != 0))
+        // An article's entry that a browser reads as another site ("colon:.htm" in a page
+        // written before the safe form, read as a scheme) reaches no file of the issue either.
+        if ((target.bLocal || link.article) && (!target.path || ::stat(target.path->c_str(), &st) != 0))
             findings.linksToMissing.push_back(link.strHref);
     }
 

@@ -63,9 +63,8 @@ const GumboNode* FindAnchor(const GumboNode* node)
     return nullptr;
 }
 
-// The attribute value's text (UTF-8) as HTML reads it: the page's bytes as Windows-1251, its
-// character references decoded by the parser's own rules for an attribute ("&amp;" and
-// "&#95;" are, "&copy=" is not).
+}  // namespace
+
 std::string DecodedValue(std::string_view href)
 {
     const std::string utf8 = codepage::ToUtf8(href);
@@ -89,6 +88,8 @@ std::string DecodedValue(std::string_view href)
     const GumboAttribute* attribute = anchor ? gumbo_get_attribute(&anchor->v.element.attributes, "href") : nullptr;
     return attribute ? std::string(attribute->value) : utf8;
 }
+
+namespace {
 
 // The path segment's bytes on disk: its percent-escapes decoded, every other byte as it is.
 std::string DecodedSegment(std::string_view segment)

@@ -14,6 +14,11 @@ struct LinkedFileResult {
                                       // one (an escaped "/" or NUL in a name: refused)
 };
 
+// An attribute value as the page holds it (Windows-1251) as HTML reads it, in UTF-8: its
+// character references decoded by the parser's own rules for an attribute ("&amp;" and
+// "&#95;" are, "&copy=" is not).
+[[nodiscard]] std::string DecodedValue(std::string_view value);
+
 // The file that the href of a link (its value as the page holds it, Windows-1251) reaches
 // from a page in the folder strFolderNative (its path on disk): the href's character
 // references decoded as HTML decodes an attribute, then the href resolved as a URL relative

@@ -4,11 +4,13 @@
 
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
+#include "framework/CodePage.h"
 #include "platform/PageBuffer.h"
 #include "platform/RecoveryCopy.h"
 #include "platform/SafeFile.h"
 #include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
+#include "issue/LinkedFile.h"
 
 namespace issue {
 
@@ -105,15 +107,65 @@ constexpr std::size_t npos = std::string_view::npos;
 }
 
 // The first end tag "</a" at or after pos: "</" and "a" in either case, then white space, "/"
-// or ">", as an end tag's name ends.
+// or ">", as an end tag's name ends. One inside a comment is none.
 [[nodiscard]] std::size_t FindEndTag(std::string_view text, std::size_t pos)
 {
-    for (std::size_t at = text.find("</", pos); at != npos; at = text.find("</", at + 2)) {
-        if (at + 3 < text.size() && IsLetterA(text[at + 2]) &&
+    for (std::size_t at = text.find('<', pos); at != npos; at = text.find('<', at)) {
+        if (text.substr(at, 4) == "<!--") {
+            at = CommentEnd(text, at);
+            continue;
+        }
+        if (at + 3 < text.size() && text[at + 1] == '/' && IsLetterA(text[at + 2]) &&
             (IsSpace(text[at + 3]) || text[at + 3] == '/' || text[at + 3] == '>'))
             return at;
+        ++at;
     }
     return npos;
+}
+
+// Where the tag whose name begins at pos ends: just after its ">", its attributes read as
+// HTML reads them, so that a ">" in a quoted value (title="a > b") does not end it; npos when
+// no ">" follows. A quoted value that meets a "<" before its closing quote is taken for one
+// whose quote was never closed (<a href="a.htm>A</a>): the tag then ends at its first ">",
+// as the editor meant it, instead of running on into the next tags.
+[[nodiscard]] std::size_t TagEnd(std::string_view text, std::size_t pos)
+{
+    const std::size_t first = text.find('>', pos);
+    if (first == npos)
+        return npos;
+    const std::size_t n = text.size();
+    const auto endsName = [&text](std::size_t i) { return IsSpace(text[i]) || text[i] == '/' || text[i] == '>'; };
+    std::size_t i = pos;
+    while (i < n && !endsName(i))
+        ++i;
+    while (true) {
+        while (i < n && (IsSpace(text[i]) || text[i] == '/'))
+            ++i;
+        if (i >= n)
+            return npos;
+        if (text[i] == '>')
+            return i + 1;
+        // An attribute's name may begin with "="; it ends at white space, "/", ">" or "=".
+        ++i;
+        while (i < n && !endsName(i) && text[i] != '=')
+            ++i;
+        while (i < n && IsSpace(text[i]))
+            ++i;
+        if (i >= n || text[i] != '=')
+            continue;
+        ++i;
+        while (i < n && IsSpace(text[i]))
+            ++i;
+        if (i < n && (text[i] == '"' || text[i] == '\'')) {
+            const std::size_t close = text.find_first_of(text[i] == '"' ? "\"<" : "'<", i + 1);
+            if (close == npos || text[close] == '<')
+                return first + 1;
+            i = close + 1;
+        } else {
+            while (i < n && !IsSpace(text[i]) && text[i] != '>')
+                ++i;
+        }
+    }
 }
 
 struct Anchor {
@@ -139,12 +191,13 @@ std::vector<Anchor> FindAnchors(std::string_view text)
             pos = next;
             continue;
         }
-        const std::size_t gt = text.find('>', next);
-        if (gt == npos)
+        const std::size_t end = TagEnd(text, next);
+        if (end == npos)
             break;  // no tag ends after this one: no anchor either
+        const std::size_t gt = end - 1;
         if (IsLetterA(text[next]) && next + 1 < gt && IsSpace(text[next + 1]))
-            anchors.push_back({pos, gt + 1, HrefOf(text.substr(next + 1, gt - next - 1))});
-        pos = gt + 1;
+            anchors.push_back({pos, end, HrefOf(text.substr(next + 1, gt - next - 1))});
+        pos = end;
     }
     return anchors;
 }
@@ -168,7 +221,15 @@ EntryKeys::EntryKeys(const CString& strFolder, std::span<const CString> names) :
 
 std::optional<std::size_t> EntryKeys::ArticleOf(std::string_view href) const
 {
-    const auto it = m_byHref.find(href);
+    auto it = m_byHref.find(href);
+    // An HTML editor that saves the page writes the "&" of R&D.htm's href as "&amp;": the
+    // href whose character references a browser decodes to an article's form is its entry.
+    if (it == m_byHref.end() && href.find('&') != std::string_view::npos) {
+        const std::optional<CString> decoded =
+            codepage::FromUtf8(DecodedValue(href), codepage::Unmappable::NumericReference);
+        if (decoded && decoded->view() != href)
+            it = m_byHref.find(decoded->view());
+    }
     if (it == m_byHref.end())
         return std::nullopt;
     return it->second.nArticle;

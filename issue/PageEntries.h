@@ -7,18 +7,20 @@
 // The page is taken as its lines (a line ends at LF or CR LF), each ended by one LF: every
 // position below is one in that text, and a page written back from it has LF line ends.
 //
-// 1. An anchor is a start tag "<a" (any letter case) followed by white space, up to the next
-//    ">"; it may span lines. One inside a comment ("<!--" to "-->") or inside another tag is
-//    none. Its href is the value of its first attribute href (any letter case; "=" with
+// 1. An anchor is a start tag "<a" (any letter case) followed by white space, up to the ">"
+//    that ends it (not one inside a quoted attribute value); it may span lines. One inside a
+//    comment ("<!--" to "-->") or inside another tag is none. Its href is the value of its first attribute href (any letter case; "=" with
 //    optional white space; the value in double quotes, in single quotes, or bare up to white
 //    space).
 // 2. An anchor is an entry of an article when its href is, byte for byte, one of the
 //    article's entry hrefs (EntryHrefs: the href the page writer writes now, the forms pages
-//    written before hold, the name's own bytes). Nothing else: not a longer name that begins
-//    with the name, not the name in a link text, not "name#top".
+//    written before hold, the name's own bytes), or gives one with its character references
+//    decoded as HTML decodes them ("R&amp;D.htm", as an HTML editor saves R&D.htm's). Nothing
+//    else: not a longer name that begins with the name, not the name in a link text, not
+//    "name#top".
 // 3. Its link text is the bytes from after the start tag's ">" up to the first "</a" (any
-//    letter case, an end tag's name: followed by white space, "/" or ">") after it, markup
-//    and line breaks included. An anchor whose "</a" does not come before the next anchor's
+//    letter case, an end tag's name: followed by white space, "/" or ">"; not one inside a
+//    comment) after it, markup and line breaks included. An anchor whose "</a" does not come before the next anchor's
 //    "<a" (or not at all) has the text up to the next "<" of its own line; with none there
 //    it is no entry.
 
@@ -62,7 +64,8 @@ public:
     EntryKeys(const CString& strFolder, std::span<const CString> names);
 
     [[nodiscard]] std::size_t size() const { return m_nArticles; }
-    // The article whose entry href is href. Where two articles share one (the raw name of one
+    // The article whose entry href is href, or href with its character references decoded
+    // when it is none's as it stands. Where two articles share one (the raw name of one
     // is the safe form of another: "a%22b.htm" and a"b.htm), the form the page writer writes
     // now wins, then the scan's order.
     [[nodiscard]] std::optional<std::size_t> ArticleOf(std::string_view href) const;

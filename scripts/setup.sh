@@ -80,6 +80,15 @@ ensure_locales() {
     done
 }
 
+# Debian's build flags with every hardening option, as the package is built with them (and
+# so the benchmarks measure what users get); CMake does not read CPPFLAGS (_FORTIFY_SOURCE).
+# Needs dpkg-dev.
+use_package_flags() {
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    eval "$(dpkg-buildflags --export=sh)"
+    export CXXFLAGS="$CPPFLAGS $CXXFLAGS"
+}
+
 configure_and_build() {
     cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     cmake --build "$build_dir" --parallel

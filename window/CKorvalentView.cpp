@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "document/CKorvalentDoc.h"
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
 #include "framework/PrivateDir.h"
@@ -66,7 +67,7 @@ void CKorvalentView::OnInitialUpdate()
     }
     m_bTextCreated = true;
 
-    const CString strHandOff = AfxPrivateFilePath("Temp.tmp");
+    const CString strHandOff = AfxPrivateFilePath(kTempFileName);
     if (strHandOff.IsEmpty())
         return;
     CFile file;
@@ -75,7 +76,7 @@ void CKorvalentView::OnInitialUpdate()
         es.dwCookie = static_cast<DWORD_PTR>(file.GetHandle());
         es.dwError = 0;
         es.pfnCallback = StreamInCallback;
-        m_wndText.StreamIn(SF_TEXT, es);
+        m_wndText.StreamIn(SF_TEXT, es, static_cast<std::size_t>(file.GetLength()));
         file.Abort();
     }
     ::unlink(AfxNativePath(strHandOff).c_str());

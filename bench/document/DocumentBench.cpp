@@ -152,6 +152,32 @@ void BM_FilterInMemory(benchmark::State& state)
 }
 BENCHMARK(BM_FilterInMemory)->ArgsProduct({{1'000'000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
+// The text of korvalent-cli text over an article in memory, on one thread, nothing written:
+// the filter and the making of the text alone. The second argument: 0 the raw form, 1 UTF-8.
+void BM_TextInMemory(benchmark::State& state)
+{
+    const std::string text = WordProcessorLines(static_cast<int>(state.range(0)));
+    const markup::TextForm form = state.range(1) == 0 ? markup::TextForm::Raw : markup::TextForm::Utf8;
+    std::size_t nOut = 0;
+    for (auto _ : state) {
+        std::size_t offset = 0;
+        markup::FilterText(
+            [&text, &offset](char* p, std::size_t n) {
+                n = std::min(n, text.size() - offset);
+                std::memcpy(p, text.data() + offset, n);
+                offset += n;
+                return n;
+            },
+            text.size(), markup::TextThreads{}, form, [&nOut](std::string_view bytes) { nOut += bytes.size(); });
+    }
+    benchmark::DoNotOptimize(nOut);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["ns/line"] = benchmark::Counter(static_cast<double>(state.range(0)) * 1e-9,
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TextInMemory)->ArgsProduct({{1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

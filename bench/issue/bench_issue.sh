@@ -20,6 +20,7 @@ shift
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(1000 10000 100000)
 runs=${BENCH_RUNS:-7}
+tools=$(cd "$(dirname "$0")/../tools" && pwd)
 
 bases=("${TMPDIR:-/tmp}")
 if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T "${bases[0]}")" ]; then
@@ -55,8 +56,7 @@ run_on() {
         names "ls ms" "contents" ratio "us/name" "cat ms" "cp ms" "retitle" ratio "us/name"
     for n in "${counts[@]}"; do
         dir="$work/issue-$n"
-        mkdir "$dir"
-        (cd "$dir" && seq -f 'article-%07g.htm' 1 "$n" | xargs touch)
+        "$tools/make-issue.sh" "$dir" "$n"
         name=$(printf 'article-%07d.htm' $((n / 2)))
 
         t_ls=$(LC_ALL=C best_ms ls "$dir")

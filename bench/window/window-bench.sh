@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The window's times, in the real program under a virtual X display: from the double-click on
 # an article's name to its text painted in the pane, for articles of 1 MB and 50 MB, with the
-# program's memory then; on the large one, Ctrl+End and Ctrl+A in the text until the screen
-# shows them; and in a folder of 100,000 names, how the list follows a new article while the
-# window answers the keys. The folder is chosen through the window's own folder dialog.
+# program's memory then, beside the time of the batch tool's text of the same article; on the
+# large one, Ctrl+End and Ctrl+A in the text until the screen shows them; and in a folder of
+# 100,000 names, how the list follows a new article while the window answers the keys. The
+# folder is chosen through the window's own folder dialog.
 #
 # Usage: window-bench.sh BUILD_DIR WORK_DIR [KORVALENT...]   (the programs to compare; the
 # build's own by default)
@@ -16,6 +17,8 @@ programs=("$@")
 [ ${#programs[@]} -gt 0 ] || programs=("$build/app/korvalent")
 here=$(cd "$(dirname "$0")/.." && pwd)
 watch=$build/bench/window/window_watch
+run=$build/bench/tools/bench_run
+cli=${BENCH_CLI:-$build/cli/korvalent-cli}
 
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -94,7 +97,7 @@ stop_program() {
 }
 
 one_window() {
-    local program=$1 folder=$2 bytes=$3 opened ends
+    local program=$1 folder=$2 bytes=$3 batch_ms=$4 opened ends
     start_with_folder "$program" "$folder" || return 0
     if opened=$("$watch" open "$window" "$pid"); then
         read -r ms rss hwm <<<"$opened"
@@ -102,6 +105,10 @@ one_window() {
             "double-click to text" "$ms" \
             "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$(awk -v k="$hwm" 'BEGIN { print k / 1024 }')" \
             "$(awk -v k="$hwm" -v b="$bytes" 'BEGIN { print k * 1024 / b }')"
+        if [ -n "$batch_ms" ]; then
+            printf '  %-40s %9s ms   the window %.2f x that\n' "  korvalent-cli text --raw, same article" \
+                "$batch_ms" "$(awk -v a="$ms" -v b="$batch_ms" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+        fi
         if [ "$bytes" -gt 10000000 ] && ends=$("$watch" end "$window"); then
             read -r ms_end ms_all <<<"$ends"
             printf '  %-40s %9s ms\n' "  Ctrl+End to the end painted" "$ms_end" "  Ctrl+A to all selected painted" "$ms_all"
@@ -135,17 +142,21 @@ for bytes in 1048576 52428800; do
     folder=$work/window-$bytes
     mkdir -p "$folder"
     "$here/tools/make-article.sh" "$bytes" >"$folder/article.htm"
+    # The batch tool's time for the same article (best of five, into /dev/null).
+    batch_ms=
+    if [ -x "$run" ] && measured=$("$run" 5 null "$cli" text --raw "$folder/article.htm" 2>/dev/null); then
+        batch_ms=${measured% *}
+    fi
     for program in "${programs[@]}"; do
-        echo "window ($program), article of $(wc -c <"$folder/article.htm") bytes (goals: 60 ms at 1 MB, 1 s at 50 MB; memory within 3 x)"
-        one_window "$program" "$folder" "$(wc -c <"$folder/article.htm")"
+        echo "window ($program), article of $(wc -c <"$folder/article.htm") bytes (goals: 60 ms at 1 MB; the text within 3 x the batch tool's time and memory within 2 x the article at 50 MB)"
+        one_window "$program" "$folder" "$(wc -c <"$folder/article.htm")" "$batch_ms"
         echo
     done
     rm -rf "$folder"
 done
 
 folder=$work/window-names
-mkdir -p "$folder"
-(cd "$folder" && seq -f 'article-%06g.htm' 1 100000 | xargs touch)
+"$here/tools/make-issue.sh" "$folder" 100000
 for program in "${programs[@]}"; do
     echo "window ($program), a folder of 100,000 names that changes (goal: no key held past 50 ms while it is scanned again)"
     follow_window "$program" "$folder"

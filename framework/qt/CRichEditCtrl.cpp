@@ -41,7 +41,7 @@ void CRichEditCtrl::ApplyStyle(const CREATESTRUCT& cs)
     TextOf(this)->setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
-LONG CRichEditCtrl::StreamIn(UINT, EDITSTREAM& es)
+LONG CRichEditCtrl::StreamIn(UINT, EDITSTREAM& es, std::size_t nSizeHint)
 {
     TextView* pText = TextOf(this);
     if (!pText)
@@ -50,6 +50,8 @@ LONG CRichEditCtrl::StreamIn(UINT, EDITSTREAM& es)
     // view converts only the lines it shows.
     constexpr LONG kPiece = 64 * 1024;
     std::string bytes;
+    if (nSizeHint > 0)
+        bytes.reserve(nSizeHint + static_cast<std::size_t>(kPiece));
     for (;;) {
         if (bytes.capacity() - bytes.size() < static_cast<std::size_t>(kPiece))
             bytes.reserve(std::max(2 * bytes.capacity(), bytes.size() + static_cast<std::size_t>(kPiece)));

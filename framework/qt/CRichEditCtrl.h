@@ -12,6 +12,7 @@
 // The text is Windows-1251: CR LF (or LF) is a line break; a lone CR is a character of its
 // line (shown as the symbol for carriage return, U+240D).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/qt/CWnd.h"
@@ -39,8 +40,10 @@ public:
     // Reads the stream to its end and replaces the whole contents by its text (nFormat
     // SF_TEXT: Windows-1251 plain text). Bytes read before a callback failed are kept.
     // Answers the number of characters of the new contents, a line break counting one;
-    // 0 without a window.
-    LONG StreamIn(UINT nFormat, EDITSTREAM& es);
+    // 0 without a window. nSizeHint, where the caller knows how many bytes the stream gives
+    // (a file's length), lets the text's room be made once, so that a large text is neither
+    // copied nor held twice while it grows; the stream may give more or fewer.
+    LONG StreamIn(UINT nFormat, EDITSTREAM& es, std::size_t nSizeHint = 0);
 
     // SEL_EMPTY when nothing is selected, else SEL_TEXT.
     [[nodiscard]] WORD GetSelectionType() const;

@@ -156,7 +156,9 @@ void TextView::SetText(std::string bytes)
 
     ++m_nTextGeneration;
     m_text = std::move(bytes);
-    m_starts.clear();
+    // Room for every line's start at once (a large text has hundreds of thousands).
+    std::vector<std::size_t>().swap(m_starts);
+    m_starts.reserve(static_cast<std::size_t>(std::count(m_text.begin(), m_text.end(), '\n')) + 1);
     m_starts.push_back(0);
     m_longestLine = 0;
     std::size_t longest = 0;
@@ -173,7 +175,6 @@ void TextView::SetText(std::string bytes)
     }
     if (m_text.size() - m_starts.back() > longest)
         m_longestLine = m_starts.size() - 1;
-    m_starts.shrink_to_fit();
     m_positions.resize(m_starts.size());
     std::size_t position = 0;
     for (std::size_t i = 0; i < m_starts.size(); ++i) {

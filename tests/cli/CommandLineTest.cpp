@@ -78,6 +78,9 @@ TEST(CommandLine, UsageErrorsNameTheBadArgument)
         {"text with two files", {"text", file, file}, file.c_str()},
         {"text with an unknown short switch", {"text", "-x", file}, "-x"},
         {"text with an unknown long switch", {"text", "--utf8", file}, "--utf8"},
+        {"a name that begins with - without --: the name, not a missing one", {"title", folder, "-a.htm"},
+         "\"-a.htm\""},
+        {"an unknown switch in the place of the title", {"retitle", folder, "a.htm", "--bogus"}, "\"--bogus\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -67,6 +67,27 @@ TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
     EXPECT_EQ(raw.out, std::string("Спорт € и &#26085;&#26412; <b>"_w1251.view()));
 }
 
+// A title with CR LF or CR line breaks (read from a file written on Windows, say) is written
+// with LF ones, as the title dialog writes what is pasted into it: the page keeps LF line
+// ends, and title shows the lines as they were given.
+TEST(IssueCommands, RetitleWritesLineBreaksAsLf)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.htm", "x\n");
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(RunCli({"contents", folder}).status, 0);
+    const std::string page = ReadBytes(dir / "index.htm");
+
+    const ProgramRun retitle = RunCli({"retitle", folder, "a.htm", "Win\r\nтитул\rконец\r"});
+    EXPECT_EQ(retitle.status, 0) << retitle.err;
+    std::string expected = page;
+    const std::string oldText = "\">a.htm</a>";
+    expected.replace(expected.find(oldText), oldText.size(),
+                     "\">Win\n" + std::string("титул\nконец\n"_w1251.view()) + "</a>");
+    EXPECT_EQ(ReadBytes(dir / "index.htm"), expected);
+    EXPECT_EQ(RunCli({"title", folder, "a.htm"}).out, "Win\nтитул\nконец\n\n");
+}
+
 // The repro of a page made by contents and then edited by hand: a name finds the entry of its
 // whole href, never that of a longer name that begins with it.
 TEST(IssueCommands, TitleAndRetitleFindTheEntryOfTheWholeName)

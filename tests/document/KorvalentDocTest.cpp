@@ -216,7 +216,8 @@ TEST_F(KorvalentDocTest, FileThatCannotBeOpenedLeavesTheDocumentAsItWas)
 }
 
 // A file size limit makes writing the hand-off file fail inside the load: the failure is
-// reported, naming that file, and the document becomes untitled.
+// reported, naming that file, the part of it written is removed, and the document becomes
+// untitled.
 TEST_F(KorvalentDocTest, FailureInsideTheLoadMakesTheDocumentUntitled)
 {
     ASSERT_EQ(AfxOpenDocumentFile(m_doc, Write("a.htm", "first\r\n")), OpenOutcome::Opened);
@@ -237,6 +238,7 @@ TEST_F(KorvalentDocTest, FailureInsideTheLoadMakesTheDocumentUntitled)
     EXPECT_FALSE(m_doc.IsModified());
     const CString failure = AfxFormatMessage(m_doc.GetLoadFailure(), AfxLanguage::English);
     EXPECT_GE(failure.Find(kTempFileName), 0) << failure.str();
+    EXPECT_FALSE(TempFileExists()) << "what was written of the hand-off file goes with the failed load";
 
     // The next load works again and writes the whole file.
     ASSERT_EQ(AfxOpenDocumentFile(m_doc, path), OpenOutcome::Opened);

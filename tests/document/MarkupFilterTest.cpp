@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/document/AllocationHook.h"
+#include "document/ArticleStream.h"
 #include "document/CKorvalentDoc.h"
 #include "document/MarkupFilter.h"
 #include "document/MarkupScan.h"
+#include "document/TextWrap.h"
+#include "framework/CodePage.h"
 #include "tests/document/ReferenceStripMarkup.h"
 #include "framework/StringArray.h"
 #include "tests/document/DocumentTestSupport.h"
@@ -167,6 +171,33 @@ CString RandomLine(std::mt19937& rng, int nMaxFragments)
     return line;
 }
 
+// An article of nLines random lines, each of nFragments() fragments and ended by CR LF or LF
+// at random: its bytes, and its lines as the archive reads them.
+struct RandomArticleText {
+    std::vector<CString> raw;
+    std::string bytes;
+};
+template <class Fragments>
+RandomArticleText RandomArticle(std::mt19937& rng, int nLines, Fragments&& nFragments)
+{
+    std::bernoulli_distribution crlf(0.5);
+    RandomArticleText article;
+    for (int n = nLines; n > 0; --n) {
+        CString line = RandomLine(rng, nFragments());
+        article.bytes += line.view();
+        if (crlf(rng)) {
+            article.bytes += "\r\n";
+        } else {
+            article.bytes += '\n';
+            // LF after a CR is a CR LF line end.
+            if (line.view().ends_with('\r'))
+                line.Delete(line.GetLength() - 1);
+        }
+        article.raw.push_back(line);
+    }
+    return article;
+}
+
 // The linear filter against the plain steps: the same store for every article, the flags
 // carried over lines included.
 TEST(MarkupFilterTest, SameStoreAsThePlainStepsOnRandomArticles)
@@ -186,48 +217,78 @@ TEST(MarkupFilterTest, SameStoreAsThePlainStepsOnRandomArticles)
 }
 
 // The same through loading a file, where each line is filtered as it is read: the store of the
-// load, and the lines that a load hands to a sink, are the store of the plain steps over the
-// lines as the archive reads them.
+// load, and the lines that the batch tool's reading hands out, are the store of the plain steps
+// over the lines as the archive reads them.
 TEST(MarkupFilterTest, LoadingGivesTheStoreOfThePlainSteps)
 {
     TempDir dir;
     std::mt19937 rng(20240517);
     std::uniform_int_distribution<int> lines(1, 12);
     std::uniform_int_distribution<int> longOne(0, 9);
-    std::bernoulli_distribution crlf(0.5);
     for (int article = 0; article < 3000; ++article) {
-        std::vector<CString> raw;
-        std::string bytes;
-        for (int n = lines(rng); n > 0; --n) {
-            CString line = RandomLine(rng, longOne(rng) == 0 ? 400 : 24);
-            bytes += line.view();
-            if (crlf(rng)) {
-                bytes += "\r\n";
-            } else {
-                bytes += '\n';
-                // LF after a CR is a CR LF line end.
-                if (line.view().ends_with('\r'))
-                    line.Delete(line.GetLength() - 1);
-            }
-            raw.push_back(line);
-        }
+        const auto [raw, bytes] = RandomArticle(rng, lines(rng), [&] { return longOne(rng) == 0 ? 400 : 24; });
         const CString path = ProgramPath(dir.Write("article.htm", bytes));
         CKorvalentDoc doc;
         ASSERT_EQ(AfxOpenDocumentFile(doc, path), OpenOutcome::Opened);
         const std::vector<CString> stored(doc.m_pLines, doc.m_pLines + doc.m_nLines);
         docsupport::RemoveTempFile();
         std::vector<CString> sunk;
-        CKorvalentDoc sinkDoc;
-        sinkDoc.SetLineSink([&sunk](std::string_view line) { sunk.emplace_back(line); });
-        ASSERT_EQ(AfxOpenDocumentFile(sinkDoc, path), OpenOutcome::Opened);
-        EXPECT_EQ(sinkDoc.m_nLines, 0);
-        EXPECT_FALSE(docsupport::TempFileExists()) << "a load into a sink writes no hand-off file";
+        ArticleStream stream;
+        ASSERT_TRUE(stream.ReadLines(path, [&sunk](std::string_view line) { sunk.emplace_back(line); }));
+        EXPECT_FALSE(stream.FilterFailed());
+        EXPECT_FALSE(docsupport::TempFileExists()) << "the batch tool's reading writes no hand-off file";
 
         const std::vector<CString> expected = ReferenceStripMarkup(raw);
         ASSERT_EQ(stored, expected) << "article " << article << ": " << Show(raw) << "\ngot " << Show(stored)
                                     << "\nexpected " << Show(expected);
         ASSERT_EQ(sunk, expected) << "article " << article << ": " << Show(raw) << "\ngot " << Show(sunk);
     }
+}
+
+// Every kind of marking marks the same bytes, at block boundaries and in the last bytes of a
+// text too; the Cand mark looks at the byte after a "<" and at nothing after the text.
+TEST(MarkupFilterTest, EveryMarkingKindGivesTheSameMarks)
+{
+    const std::string previous = markup::scan::MarkingKind();
+    std::mt19937 rng(20261224);
+    const char kBytes[] = {'<', '>', '&', '\n', '=', '!', 's', 'S', 'x', '\r', '\0', '\xC0'};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kBytes) - 1);
+    std::uniform_int_distribution<std::size_t> length(0, 300);
+    for (int round = 0; round < 500; ++round) {
+        std::string bytes(length(rng), ' ');
+        for (char& c : bytes)
+            c = kBytes[pick(rng)];
+        // The bytes after the text are followed by a "<" so that a mark would show it.
+        const std::string padded = bytes + "s<<<<";
+        const std::string_view text(padded.data(), bytes.size());
+        std::vector<std::vector<std::uint64_t>> byKind;
+        for (const char* kind : {"scalar", "sse2", "avx2"}) {
+            if (!markup::scan::UseMarking(kind))
+                continue;
+            markup::scan::TextMarks marks(text);
+            marks.MarkAll();
+            std::vector<std::uint64_t> words;
+            for (std::size_t b = 0; b < marks.HeldBlocks(); ++b) {
+                for (const std::uint64_t word : marks.Blocks()[b].bits)
+                    words.push_back(word);
+            }
+            byKind.push_back(words);
+        }
+        for (std::size_t k = 1; k < byKind.size(); ++k)
+            ASSERT_EQ(byKind[k], byKind[0]) << "round " << round << ": " << docsupport::Show(bytes);
+        // The scalar marks, checked byte by byte.
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto bit = [&](int kind) { return (byKind[0][5 * (i / 64) + kind] >> (i % 64)) & 1; };
+            const bool bCand = bytes[i] == '<' && i + 1 < bytes.size() &&
+                               std::string_view("=!sS").find(bytes[i + 1]) != std::string_view::npos;
+            ASSERT_EQ(bit(0), bytes[i] == '<' ? 1U : 0U) << i;
+            ASSERT_EQ(bit(1), bytes[i] == '>' ? 1U : 0U) << i;
+            ASSERT_EQ(bit(2), bytes[i] == '&' ? 1U : 0U) << i;
+            ASSERT_EQ(bit(3), bytes[i] == '\n' ? 1U : 0U) << i;
+            ASSERT_EQ(bit(4), bCand ? 1U : 0U) << i << " in " << docsupport::Show(bytes);
+        }
+    }
+    markup::scan::UseMarking(previous);
 }
 
 // The filter over whole articles, read in pieces of any size, with lines longer than its
@@ -244,23 +305,10 @@ TEST(MarkupFilterTest, ArticleFilterGivesTheStoreOfThePlainStepsWhateverTheReads
         std::uniform_int_distribution<int> lines(1, 60);
         std::uniform_int_distribution<int> longOne(0, 29);
         std::uniform_int_distribution<std::size_t> readSize(1, 70'000);
-        std::bernoulli_distribution crlf(0.5);
         for (int article = 0; article < 40; ++article) {
-            std::vector<CString> raw;
-            std::string bytes;
-            for (int n = lines(rng); n > 0; --n) {
-                const int nFragments = longOne(rng) == 0 ? 60'000 : (longOne(rng) < 3 ? 3'000 : 24);
-                CString line = RandomLine(rng, nFragments);
-                bytes += line.view();
-                if (crlf(rng)) {
-                    bytes += "\r\n";
-                } else {
-                    bytes += '\n';
-                    if (line.view().ends_with('\r'))
-                        line.Delete(line.GetLength() - 1);
-                }
-                raw.push_back(line);
-            }
+            const auto [raw, bytes] = RandomArticle(rng, lines(rng), [&] {
+                return longOne(rng) == 0 ? 60'000 : (longOne(rng) < 3 ? 3'000 : 24);
+            });
             std::size_t offset = 0;
             markup::ArticleFilter filter([&](char* p, std::size_t n) {
                 n = std::min({n, bytes.size() - offset, readSize(rng)});
@@ -280,10 +328,12 @@ TEST(MarkupFilterTest, ArticleFilterGivesTheStoreOfThePlainStepsWhateverTheReads
     markup::scan::UseMarking(previous);
 }
 
-// The filter on several threads gives the lines of the filter on one, for articles whose
-// style blocks and comments run over the boundaries of its parts and pieces (small pieces
-// here, so that there are many, and lines longer than a piece).
-TEST(MarkupFilterTest, FilterOnSeveralThreadsGivesTheLinesOfTheFilterOnOne)
+// The text of the filter, on one thread or several, with reading and writing on threads of
+// their own or not, is the text of the lines of the filter on one, cut into the hand-off
+// file's pieces (and the same converted to UTF-8), for articles whose style blocks and
+// comments run over the boundaries of its parts and pieces (small pieces here, so that there
+// are many, and lines longer than a piece and than the room kept for a line's rest).
+TEST(MarkupFilterTest, TextOnSeveralThreadsIsTheTextOfTheLinesOfTheFilterOnOne)
 {
     std::mt19937 rng(20261223);
     std::uniform_int_distribution<int> lines(1, 400);
@@ -291,7 +341,7 @@ TEST(MarkupFilterTest, FilterOnSeveralThreadsGivesTheLinesOfTheFilterOnOne)
     for (int article = 0; article < 60; ++article) {
         std::string bytes;
         for (int n = lines(rng); n > 0; --n) {
-            bytes += RandomLine(rng, longOne(rng) == 0 ? 2'000 : 12).view();
+            bytes += RandomLine(rng, longOne(rng) == 0 ? (article % 10 == 0 ? 40'000 : 2'000) : 12).view();
             bytes += article % 2 ? "\r\n" : "\n";
         }
         if (article % 3 == 0)
@@ -304,28 +354,135 @@ TEST(MarkupFilterTest, FilterOnSeveralThreadsGivesTheLinesOfTheFilterOnOne)
                 return n;
             };
         };
-        // Each line with its length before it, so that the joined text tells the lines apart.
-        const auto format = [](std::string_view l, std::string& rOut) {
-            rOut += std::to_string(l.size()) + ":";
-            rOut.append(l);
-        };
         std::string expected;
         std::size_t offsetOne = 0;
         markup::ArticleFilter one(reader(offsetOne));
         std::string_view line;
-        while (one.Next(line))
-            format(line, expected);
-
-        for (const unsigned nThreads : {2U, 3U, 5U}) {
-            SCOPED_TRACE(nThreads);
-            std::string actual;
-            std::size_t offset = 0;
-            const bool bFailed = markup::FilterInParallel(
-                reader(offset), bytes.size(), nThreads, format, [&actual](std::string_view b) { actual.append(b); },
-                1 + article * 97 % 5'000);
-            EXPECT_FALSE(bFailed);
-            ASSERT_TRUE(actual == expected) << "article " << article << ": " << docsupport::Show(bytes.substr(0, 300));
+        while (one.Next(line)) {
+            textwrap::ForEachPiece(line, [&expected](std::string_view piece) {
+                expected.append(piece);
+                expected.append(textwrap::kLineEnd);
+            });
         }
+        std::string expectedUtf8;
+        for (std::size_t at = 0; at < expected.size();) {
+            const std::size_t end = expected.find("\r\n", at);
+            expectedUtf8 += codepage::ToUtf8(expected.substr(at, end - at)) + "\n";
+            at = end + 2;
+        }
+
+        const markup::TextThreads kThreads[] = {{1, false}, {1, true}, {2, true}, {3, false}, {5, true}};
+        const char* const kKinds[] = {"scalar", "sse2", "avx2"};
+        const std::string previous = markup::scan::MarkingKind();
+        for (const markup::TextThreads& threads : kThreads) {
+            // Each kind of marking in turn, where this processor has it.
+            const char* kind = kKinds[(article + threads.nFilter) % 3];
+            if (!markup::scan::UseMarking(kind))
+                markup::scan::UseMarking(previous);
+            for (const markup::TextForm form : {markup::TextForm::Raw, markup::TextForm::Utf8}) {
+                SCOPED_TRACE(std::to_string(threads.nFilter) + (threads.bOverlap ? " threads, overlapped" : " threads") +
+                             (form == markup::TextForm::Raw ? ", raw" : ", UTF-8"));
+                std::string actual;
+                std::size_t offset = 0;
+                const bool bFailed = markup::FilterText(
+                    reader(offset), bytes.size(), threads, form, [&actual](std::string_view b) { actual.append(b); },
+                    1 + article * 97 % 5'000);
+                EXPECT_FALSE(bFailed);
+                const std::string& wanted = form == markup::TextForm::Raw ? expected : expectedUtf8;
+                ASSERT_TRUE(actual == wanted) << "article " << article << ", " << markup::scan::MarkingKind() << ": "
+                                              << docsupport::Show(bytes.substr(0, 300));
+            }
+        }
+        markup::scan::UseMarking(previous);
+    }
+}
+
+// The lines of the store made in the parts, with the text of the hand-off file beside them,
+// are the lines of the filter on one, and that text FilterText's, on one thread or several.
+TEST(MarkupFilterTest, StoreLinesOnSeveralThreadsAreTheLinesOfTheFilterOnOne)
+{
+    std::mt19937 rng(20261226);
+    std::uniform_int_distribution<int> lines(1, 300);
+    std::uniform_int_distribution<int> longOne(0, 49);
+    for (int article = 0; article < 40; ++article) {
+        std::string bytes;
+        for (int n = lines(rng); n > 0; --n) {
+            bytes += RandomLine(rng, longOne(rng) == 0 ? 1'500 : 12).view();
+            bytes += article % 2 ? "\r\n" : "\n";
+        }
+        if (article % 4 == 0)
+            bytes += "<p>last line without an end";
+        const auto reader = [&bytes](std::size_t& rOffset) {
+            return [&bytes, &rOffset](char* p, std::size_t n) {
+                n = std::min(n, bytes.size() - rOffset);
+                std::memcpy(p, bytes.data() + rOffset, n);
+                rOffset += n;
+                return n;
+            };
+        };
+        std::vector<CString> expected;
+        std::size_t offsetOne = 0;
+        markup::ArticleFilter one(reader(offsetOne));
+        std::string_view line;
+        while (one.Next(line))
+            expected.emplace_back(line);
+        std::string expectedText;
+        std::size_t offsetText = 0;
+        markup::FilterText(reader(offsetText), bytes.size(), {}, markup::TextForm::Raw,
+                           [&expectedText](std::string_view b) { expectedText.append(b); });
+
+        for (const markup::TextThreads& threads :
+             {markup::TextThreads{1, false}, markup::TextThreads{2, true}, markup::TextThreads{4, true}}) {
+            for (const bool bText : {false, true}) {
+                SCOPED_TRACE(std::to_string(threads.nFilter) + (bText ? " threads, with the text" : " threads"));
+                std::vector<CString> actual;
+                std::string text;
+                std::size_t offset = 0;
+                const bool bFailed = markup::FilterStoreLines(
+                    reader(offset), bytes.size(), threads,
+                    [&actual](std::vector<CString>& part) {
+                        for (CString& l : part)
+                            actual.push_back(std::move(l));
+                    },
+                    bText ? markup::TextWrite([&text](std::string_view b) { text.append(b); }) : markup::TextWrite(),
+                    1 + article * 131 % 4'000);
+                EXPECT_FALSE(bFailed);
+                ASSERT_EQ(actual, expected) << "article " << article;
+                EXPECT_TRUE(text == (bText ? expectedText : std::string())) << "article " << article;
+            }
+        }
+    }
+}
+
+// A read error ends the text where it happened: what was filtered before it has been written,
+// and the error comes out of the filter, on one thread or several.
+TEST(MarkupFilterTest, ReadErrorEndsTheTextAfterWhatCameBefore)
+{
+    std::string bytes;
+    for (int i = 0; i < 20'000; ++i)
+        bytes += "<p>line " + std::to_string(i) + "</p>\n";
+    for (const markup::TextThreads& threads : {markup::TextThreads{1, false}, markup::TextThreads{3, true}}) {
+        SCOPED_TRACE(threads.nFilter);
+        std::size_t offset = 0;
+        const auto read = [&](char* p, std::size_t n) -> std::size_t {
+            if (offset >= bytes.size() / 2)
+                throw std::runtime_error("read error");
+            n = std::min(n, bytes.size() - offset);
+            std::memcpy(p, bytes.data() + offset, n);
+            offset += n;
+            return n;
+        };
+        std::string text;
+        EXPECT_THROW(markup::FilterText(read, bytes.size(), threads, markup::TextForm::Raw,
+                                        [&text](std::string_view b) { text.append(b); }, 4096),
+                     std::runtime_error);
+        // Whole lines up to about where the reading stopped, and nothing after.
+        ASSERT_FALSE(text.empty());
+        EXPECT_TRUE(text.starts_with("line 0\r\nline 1\r\n"));
+        EXPECT_TRUE(text.ends_with("\r\n"));
+        EXPECT_LE(text.size(), bytes.size() / 2);
+        const std::size_t nLines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        EXPECT_EQ(text.substr(text.rfind("line ", text.size() - 3)), "line " + std::to_string(nLines - 1) + "\r\n");
     }
 }
 

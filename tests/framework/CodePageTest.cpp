@@ -1,6 +1,7 @@
 #include "framework/CodePage.h"
 
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -208,5 +209,31 @@ TEST(CodePageTest, ToUtf8IntoABufferMatchesTheStringForm)
         const char* pEnd = codepage::ToUtf8(part, out.data());
         out.resize(static_cast<std::size_t>(pEnd - out.data()));
         EXPECT_EQ(out, codepage::ToUtf8(part));
+    }
+}
+
+// The same for random texts of ASCII, letters (0xC0 to 0xFF, which SIMD converts eight at a
+// time when no other byte is among them) and the other bytes of the high half, mixed in any
+// proportion, of every length around the eight-byte runs.
+TEST(CodePageTest, ToUtf8IntoABufferMatchesTheStringFormOnRandomMixes)
+{
+    std::mt19937 rng(20261225);
+    std::uniform_int_distribution<int> length(0, 70);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<int> ascii(0, 0x7F);
+    std::uniform_int_distribution<int> letter(0xC0, 0xFF);
+    std::uniform_int_distribution<int> other(0x80, 0xBF);
+    for (int round = 0; round < 20000; ++round) {
+        const int nOther = round % 4;  // how often (in ten) a byte of 0x80 to 0xBF comes
+        const int nLetters = round % 7 + 1;
+        std::string text(static_cast<std::size_t>(length(rng)), ' ');
+        for (char& c : text) {
+            const int k = kind(rng);
+            c = static_cast<char>(k < nOther ? other(rng) : k < nOther + nLetters ? letter(rng) : ascii(rng));
+        }
+        std::string out(3 * text.size(), '\0');
+        const char* pEnd = codepage::ToUtf8(text, out.data());
+        out.resize(static_cast<std::size_t>(pEnd - out.data()));
+        ASSERT_EQ(out, codepage::ToUtf8(text)) << "round " << round;
     }
 }

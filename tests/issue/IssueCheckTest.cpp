@@ -64,10 +64,10 @@ TEST(CheckIssue, FindsEachKindOfFinding)
 TEST(CheckIssue, FindsEveryLocalLinkThatReachesNoFile)
 {
     TempDir dir;
-    const std::vector<CString> names = {"Issue #5.htm", "Letters.HTM", "cut&copy.htm", "index.htm", "my_page.htm",
-                                        "ok.htm", "x&lt;y.htm", "\xE9.htm"};
-    for (const char* name : {"Issue #5.htm", "Letters.HTM", "cut&copy.htm", "my_page.htm", "ok.htm", "x&lt;y.htm",
-                             "\xD0\xB8\xCC\x86.htm"})
+    const std::vector<CString> names = {"Issue #5.htm", "Letters.HTM", "colon:.htm", "cut&copy.htm", "index.htm",
+                                        "mailto:x.htm", "my_page.htm", "ok.htm", "x&lt;y.htm", "\xE9.htm"};
+    for (const char* name : {"Issue #5.htm", "Letters.HTM", "colon:.htm", "cut&copy.htm", "mailto:x.htm", "my_page.htm",
+                             "ok.htm", "x&lt;y.htm", "\xD0\xB8\xCC\x86.htm"})
         WriteBytes(dir / name, "<p>x</p>\n");
     dir.MakeFolder("old");
     dir.MakeFolder("sub");
@@ -108,6 +108,8 @@ TEST(CheckIssue, FindsEveryLocalLinkThatReachesNoFile)
          "<a href=\"Issue #5.htm\">Fifth</a>", {"Issue #5.htm"}},
         {"and &copy as the sign, &lt; as <", "<a href=\"cut&copy.htm\">C</a><a href=\"x&lt;y.htm\">X</a>",
          {"cut&copy.htm", "x&lt;y.htm"}},
+        {"and a colon as a scheme: the article's link leaves the machine's files",
+         "<a href=\"colon:.htm\">C</a><a href=\"mailto:x.htm\">M</a>", {"colon:.htm", "mailto:x.htm"}},
         {"a decomposed name that is gone", "<a href=\"\xE5&#774;.htm\">Gone</a>", {"\xE5&#774;.htm"}},
         // Links that reach their file, or leave the machine's files.
         {"in a comment", "<!-- <a href=\"gone.htm\">Gone</a> -->", {}},
@@ -123,7 +125,8 @@ TEST(CheckIssue, FindsEveryLocalLinkThatReachesNoFile)
                         "<a href=\"file://example.org/gone.htm\">5</a>",
          {}},
         {"the safe forms of the page writer", "<a href=\"Issue %235.htm\">1</a><a href=\"cut%26copy.htm\">2</a>"
-                                              "<a href=\"x%26lt;y.htm\">3</a><a href=\"Letters.HTM\">4</a>",
+                                              "<a href=\"x%26lt;y.htm\">3</a><a href=\"Letters.HTM\">4</a>"
+                                              "<a href=\"colon%3A.htm\">5</a><a href=\"mailto%3Ax.htm\">6</a>",
          {}},
         {"a name written decomposed on disk", "<a href=\"\xE8&#774;.htm\">1</a>", {}},
         {"an anchor without an href", "<a name=\"gone.htm\">x</a>", {}},

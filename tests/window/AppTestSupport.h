@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "tests/window/AppFixture.h"
+#include "document/CKorvalentDoc.h"
 #include "framework/PrivateDir.h"
 #include "issue/IssueFolder.h"
 #include "tests/support/FileState.h"
@@ -206,5 +207,5 @@ protected:
         return nullptr;
     }
 
-    [[nodiscard]] static std::string HandOffFile() { return U(AfxPrivateFilePath("Temp.tmp")); }
+    [[nodiscard]] static std::string HandOffFile() { return U(AfxPrivateFilePath(kTempFileName)); }
 };

@@ -184,6 +184,28 @@ TEST_F(RichEditTest, StreamInAsksUntilTheCallbackDeliversNothing)
     EXPECT_EQ(nChars, static_cast<LONG>(bytes.size()) - nBreaks);
 }
 
+// A size given for the stream only makes the room: a stream that gives more or fewer bytes,
+// or none, gives its own text and lines.
+TEST_F(RichEditTest, StreamInGivesTheStreamsTextWhateverSizeItWasTold)
+{
+    std::string bytes;
+    for (int i = 0; bytes.size() < 200'000; ++i)
+        bytes += "line " + std::to_string(i) + "\r\n";
+    for (const std::size_t hint : {std::size_t{0}, std::size_t{1}, bytes.size() / 2, bytes.size(), 4 * bytes.size()}) {
+        SCOPED_TRACE(hint);
+        Source source{bytes, 65536};
+        EDITSTREAM es{reinterpret_cast<DWORD_PTR>(&source), 0, ReadSource};
+        m_edit.StreamIn(SF_TEXT, es, hint);
+        EXPECT_EQ(m_edit.GetWindowText(), CString(bytes));
+        ASSERT_EQ(TextWidget(m_edit)->LineCount(), static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+        EXPECT_EQ(Lines(m_edit)[1], "line 1");
+    }
+    Source empty{""};
+    EDITSTREAM es{reinterpret_cast<DWORD_PTR>(&empty), 0, ReadSource};
+    m_edit.StreamIn(SF_TEXT, es, 4096);
+    EXPECT_EQ(m_edit.GetWindowText(), CString(""));
+}
+
 TEST_F(RichEditTest, StreamInEndsAtAFailingCallbackAndKeepsWhatWasRead)
 {
     Stream(m_edit, CString("old text"));
