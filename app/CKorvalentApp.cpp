@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/CKorvalentApp.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The application: registers the one document template (the article document, the main
 // frame and the left pane), processes the command line and answers the About command. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window program: the one application object and the entry routine.
 
 #include <cstdio>

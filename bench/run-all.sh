@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every figure of the benchmarks in one run, each beside its floor and its goal, with the peak
 # memory of each command: the article text of korvalent-cli against cat (into /dev/null and
 # into a pipe), with one filtering thread and all on one thread beside the threads it chooses,

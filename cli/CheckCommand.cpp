@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvalent-cli check [--json] DIR: the folder against its contents page, what an editor must
 // fix, as text or as one JSON document.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the commands of korvalent-cli print: results on standard output, messages on
 // standard error, each message one line that begins "korvalent-cli: ".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The commands of korvalent-cli. main() parses the arguments and calls one of these with
 // what it found; each returns the exit status: 0 done, 1 failed (a message is on standard

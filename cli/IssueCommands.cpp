@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // contents, title and retitle: the issue commands of the window, from a script. They call the
 // same scan, page writer and correction as the window's left pane, so the pages are the same.
 

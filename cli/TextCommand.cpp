@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvalent-cli text [--raw] FILE: an article's text through the same filter as the window.
 
 #include <cerrno>

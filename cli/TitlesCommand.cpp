@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvalent-cli titles [--apply [--force] [--dry-run]] DIR: the articles' own titles, printed
 // or written into the contents page through the same entry rule and safe write as the
 // correction.

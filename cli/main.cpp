@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvalent-cli: the program's jobs from a script, through the same code as the window.
 //
 // The arguments are parsed with CLI11. Only "-" starts a switch: "/" begins every absolute

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for korvalent-cli: the commands, each command's switches, folders for DIR,
 # .htm files and folders for FILE, and the articles of the folder given for NAME.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for korvalent, the window program: its switches, and .htm files and
 # folders for the article to open.
 

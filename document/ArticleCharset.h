@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The character set of an article, and its text in Windows-1251. An article is Windows-1251
 // unless it says otherwise, in this order:

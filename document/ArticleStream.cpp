@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "document/ArticleStream.h"
 
 #include <algorithm>

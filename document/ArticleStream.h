@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ArticleStream: korvalent-cli's reading of an article. It gives the lines that the window's
 // document keeps in its line store (CKorvalentDoc), each as soon as the filter has made it

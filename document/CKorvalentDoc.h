@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CKorvalentDoc: the article document. Opening an article reads it as text lines, strips the
 // markup into the line store and writes the store, cut at 60-character steps, to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The walk of the markup filter over a text of whole lines, shared by the line-at-a-time
 // filter (ArticleFilter), the text of korvalent-cli (FilterText) and each part of a large

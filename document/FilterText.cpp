@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FilterText and FilterStoreLines (MarkupFilter.h): the article's text as korvalent-cli prints
 // it, and the lines of the window's store with the text of its hand-off file. The article is
 // read in pieces into blocks, each piece filtered by the walk of FilterLines.h straight into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "document/MarkupFilter.h"
 
 #include "document/FilterLines.h"

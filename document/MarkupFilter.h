@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The markup-stripping filter of the article document, one line at a time: a line-based
 // heuristic, no HTML parser. For each line, from the search position p (0 at its start):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The scanning machinery of the markup filter (MarkupFilter.cpp): where "<", ">", "&" and
 // the line ends stand, marked a bit a byte in one pass over the text; the searches over those

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Cutting the line store into the hand-off file's pieces. The window's hand-off file and
 // korvalent-cli text both use these, so that they always carry the same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CArchive: buffered loading or storing of text over an open CFile.
 //

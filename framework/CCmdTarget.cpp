@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/CCmdTarget.h"
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/CDocument.h"
 
 #include <algorithm>

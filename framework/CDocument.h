@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CDocument: the document of the document/view model, without windows. It keeps the path
 // name, the title and the modified flag, knows the views attached to it, and opens a file

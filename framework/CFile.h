@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CFile: a file of the file system opened by path, and CFileException, the framework's file
 // exception. Paths are Windows-1251 strings, turned into the UTF-8 names of the file system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/CFileFind.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CFileFind: the runtime's wildcard file search, one entry at a time: FindFile() begins it,
 // then FindNextFile() moves to each matching entry until it says there is none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/CObject.h"
 
 const CRuntimeClass CObject::classCObject = {"CObject", nullptr, nullptr};

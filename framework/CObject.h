@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CObject and run-time class records: a class's name, its base's record and a factory, so
 // that the framework can create a document, a frame or a view from its record alone.

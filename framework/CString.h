@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CString: a counted string of 8-bit bytes (Windows-1251 text) with value semantics.
 //

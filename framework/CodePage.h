@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one converter between the program's 8-bit text (Windows-1251) and Unicode, with the
 // windows-1251 table of the WHATWG Encoding Standard: every byte maps to a code point, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The message box seam. Every message box of the program and of the framework goes through
 // one replaceable handler: the window layer installs real message boxes, tests install a

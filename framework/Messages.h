@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's own messages, each written once, in both of its languages: Russian for the
 // window, which speaks Russian whatever the locale, and English for korvalent-cli, whose

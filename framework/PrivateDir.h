@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's private directory: made once per process (mode 0700, under
 // $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp) and removed with its files at exit. Files that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's resources as data: the string table, menus, accelerator tables, toolbars,
 // dialog templates and icons. The program registers its tables once at start-up; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The string array: a heap block of CString elements with its element count stored in the
 // block itself, so that a bare CString* is enough to free it. Whoever holds the pointer owns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Message numbers, notification codes, style flags and standard command numbers, with the
 // values the program's tables are written in. The window layer turns styles into widget

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The basic integer types, geometry and window numbers that the program's classes use.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The article path: the same bytes give the same text in the window's store with its hand-off
 // file, in korvalent-cli's stream of lines and in the plain step-by-step filter over the
 // article's bytes in Windows-1251 (converted, where it declares another set, by the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An article's character set: read in pieces of any size it gives the bytes that the whole
 // conversion gives, and an article that declares no other set than Windows-1251 comes out
 // exactly as it went in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The code page converter: any Windows-1251 bytes, turned into UTF-8 and back, are the same
 // bytes, with either policy for what has no Windows-1251 form.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The correction: any page, name and title. The page keeps every anchor and every link text
 // but those of the name's entries, which read back as the title, and each line ends in LF.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the fuzz targets share: files in the private directory, and a check that stops the
 // run with the input that broke a property.

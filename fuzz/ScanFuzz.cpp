@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scan and the page writer: any set of names on disk (not UTF-8, 255 bytes, decomposed,
 // with wildcards, markup or control bytes) lists each name that has a Windows-1251 form once,
 // in an order that does not depend on the order the folder returns them, counts the others,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title finder: any article, however deep, wide or large, gives a title or the one
 // reason that its title is too long, never a crash; the title is UTF-8 without control
 // characters, U+FFFD or white space at its ends or twice in a row; the short way (a parse of

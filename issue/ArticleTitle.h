@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The title an article gives itself: the text of its <title> element, or, where that is
 // missing or empty, of its first <h1>, <h2> or <h3> that has text. Read with an HTML parser

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The contents page "index.htm": a fixed head, one link entry per article, a closing. LF line
 // ends, Windows-1251, names written as they are except for the few bytes that would break the

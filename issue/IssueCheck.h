@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The check of an issue folder against its contents page: what an editor must fix.
 

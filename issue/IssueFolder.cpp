@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "issue/IssueFolder.h"
 
 #include "framework/CodePage.h"

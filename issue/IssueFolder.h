@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The issue folder: the working path's last component, and the scan of the folder's
 // articles. The window's left pane and korvalent-cli both go through these.

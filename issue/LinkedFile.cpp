@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "issue/LinkedFile.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a browser takes a link of the contents page: the file it opens, found as Chromium
 // finds it, so that check can say which links reach no file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "issue/NameListDiff.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How the list of one scan of a folder becomes the list of the next, as edits of the rows: so
 // that a list of many names that changed in a few follows the folder by those few, instead of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The entries of a contents page, read as HTML reads its anchors. Every command that reads
 // entries (the page made again, the correction and its dialog, korvalent-cli title, retitle,

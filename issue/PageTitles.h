@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The articles' own titles written into the contents page in one rewrite, through the entry
 // rule of the correction (PageEntries.h). An entry gets its article's title only while its

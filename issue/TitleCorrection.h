@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The title correction of the contents page: find an article's entries, give them a new link
 // text. The window's left pane drives it around its title dialog (CLeftView::CorrectTitle):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the application icon as a PNG of the desktop's icon theme, from the same pixel art
 // as the window's icon. Usage: korvalent_icon_png SIZE FILE
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a new file that takes a page's place carries over from the old page: its owner (where
 // the system allows), its permission bits and every extended attribute, its ACLs among them.

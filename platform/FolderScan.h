@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The folder scan: every name of a folder that matches a pattern (CFileFind), in the order
 // an NTFS folder lists them, so that the order does not depend on the file system: compared

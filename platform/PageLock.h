@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The lock that every read-modify-write of a page holds: an exclusive advisory lock (flock)
 // on the page's folder, which stays the same object while the page is replaced and makes no

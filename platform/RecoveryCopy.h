@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The recovery copy of a page that is rewritten in place: the old page's bytes, kept in the
 // folder of copies ($XDG_STATE_HOME/korvalent, else ~/.local/state/korvalent) until the new

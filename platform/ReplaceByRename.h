@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The page replaced by a new file: written whole to a new hidden file in the same folder
 // (CreateUnique), every write and the close checked, synced, given what the old page carries

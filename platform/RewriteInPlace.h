@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The page rewritten in place, where no new file can take its place (WriteWay.h). The new
 // contents are first written out in whole elsewhere. Then, with the signals that end the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the ways of writing a page share (SafeFile.h): the page as the writer found it, its
 // new file's name, the removal of that file on every way out, and the messages.

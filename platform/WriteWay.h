@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How a page is written, decided in one place. A new file in the same folder renamed over
 // the page replaces it whole or not at all, and is the way wherever the folder allows it.

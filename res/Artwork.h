@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Built-in pixel art: every image is an array of row strings, one character

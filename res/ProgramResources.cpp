@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "res/ProgramResources.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's resource tables: the menu, toolbar, accelerators, icons and document string
 // under IDR_MAINFRAME, the string table with the prompts and tooltips, and the dialog

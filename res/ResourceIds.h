@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's resource and command numbers. The framework's standard numbers (ID_FILE_OPEN,
 // ID_APP_ABOUT, ID_HELP_INDEX, AFX_IDS_..., IDOK, ...) come from WinDefs.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's version: what `--version` prints and what the desktop metadata
 // (korvalent.desktop, korvalent.metainfo.xml) carries.

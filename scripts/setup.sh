@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared set-up for scripts/run and scripts/test: installs the Debian packages that are
 # missing and configures and builds the project. Sourced, not run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/CAboutDlg.h"
 
 #include "res/ResourceIds.h"

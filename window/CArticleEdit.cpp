@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/CArticleEdit.h"
 
 #include "framework/CodePage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The article text control: read-only, selectable, with a one-item context menu that copies
 // the selection to the clipboard. The menu opens at a right-click, and from the keyboard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/CKorvalentView.h"
 
 #include <cstdlib>

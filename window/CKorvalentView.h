@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The right pane: the text of the article opened last, in a read-only text control that
 // covers the pane. The text arrives through the hand-off file "Temp.tmp" in the program's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The left pane: the issue folder's articles in a list box, and the issue's working data,
 // which the frame's commands work on: the working path, the table of scanned names and the

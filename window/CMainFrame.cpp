@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/CMainFrame.h"
 
 #include "window/CKorvalentView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window: menu, toolbar, status bar, and the two panes of its splitter. Its
 // handlers read as an outline of the window; the work is the left pane's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/CTitleDlg.h"
 
 #include "res/ResourceIds.h"

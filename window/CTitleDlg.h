@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The title dialog of the title correction: one edit for the article's new link text. The
 // left pane keeps one instance, so the text survives from one correction to the next.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/FolderWatch.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // FolderWatch: the chosen issue folder, watched for names that come, go or are renamed
 // (QFileSystemWatcher, over inotify here), and scanned again off the interface thread so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading articles through the document, the way the window opens them: reading, the markup
 // filter and the hand-off file. "time/byte" should stay about flat as articles grow.
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Times `korvalent-cli text --raw` on a 50 MB article as word processors write them, against
 # cat of the same file and against the text-mode browsers that happen to be installed, and
 # measures the tool's peak memory against the article's size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title finder on the shapes of article that the parse into a tree cannot read in
 // bounds (deep nesting, many tags, 100 MB of dense markup), against the parser's own speed on
 // ordinary dense markup: "bytes_per_second" of each should be of the parser's order or

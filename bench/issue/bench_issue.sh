@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times the issue commands of korvalent-cli against the plain tools that read the same data:
 #   korvalent-cli contents DIR          against  ls DIR            (a folder of N articles)
 #   korvalent-cli retitle DIR NAME T    against  cat DIR/index.htm (the page of N entries)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times korvalent-cli titles and check against cat of all the articles, in one run:
 #   korvalent-cli titles DIR    against  cat DIR/*.htm    (every article read)
 #   korvalent-cli check DIR     (the page of DIR's articles, written by contents first)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_run RUNS null|pipe COMMAND [ARG...]: runs the command RUNS times with its standard
 // output going to /dev/null ("null") or into a pipe that this program reads to its end and
 // throws away ("pipe", as a reader downstream would), and prints two numbers: the best wall

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // durable_rewrite PAGE: the floor of a durable rewrite of PAGE, the least that any correction
 // that must survive a crash does: read the page, write the same bytes to a new file beside it,
 // sync it, rename it over the page and sync the folder. Plain system calls, nothing else.

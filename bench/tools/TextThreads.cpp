@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // text_threads FILTERS OVERLAP raw|utf8 FILE: the text of `korvalent-cli text` (--raw for
 // "raw") on standard output, through the same ArticleStream, with the threads given instead
 // of those that markup::ThreadsFor would choose: FILTERS threads filter the parts of

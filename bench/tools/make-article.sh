@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Writes an article as word processors write them, of about the size asked for, to standard
 # output: the head of the page, then paragraphs whose tags run over lines, with entities,
 # comments and Windows-1251 text, cycled up to the size.

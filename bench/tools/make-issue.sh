@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Makes the folder DIR (which must not exist) with COUNT empty articles named
 # article-0000001.htm, article-0000002.htm and so on: what the issue commands of the
 # benchmarks list and link.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // window_watch: the window's stopwatch, for window-bench.sh. It works the real program in an X
 // display as the user does, through the XTEST extension, and watches the screen's own pixels:
 //

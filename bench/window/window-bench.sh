@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window's times, in the real program under a virtual X display: from the double-click on
 # an article's name to its text painted in the pane, for articles of 1 MB and 50 MB, with the
 # program's memory then, beside the time of the batch tool's text of the same article; on the

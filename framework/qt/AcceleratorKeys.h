@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The accelerator translation: a key press becomes the command that an accelerator table
 // gives its key, and the mapping from the tables' virtual keys and flags to Qt's keys and

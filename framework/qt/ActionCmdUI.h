@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The enabling of a menu item or toolbar button, from its command's enabling handler.
 

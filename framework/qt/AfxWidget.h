@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The framework's widgets: Qt widget classes that hand their events to their CWnd, so that
 // the events reach the CWnd's message map before (and instead of) the widget's own

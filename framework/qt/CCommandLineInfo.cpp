@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/qt/CCommandLineInfo.h"
 
 #include "framework/CodePage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CCommandLineInfo: what the command line asks the application to do at start-up, filled
 // by CWinApp::ParseCommandLine one argument at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/qt/CControlBar.h"
 
 #include <QAction>

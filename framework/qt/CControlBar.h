@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Control bars: the toolbar and the status bar of a frame.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CDialog: a modal dialog built from a dialog template of the resources, drawn by a QDialog.
 //

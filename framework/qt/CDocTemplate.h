@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CDocTemplate: ties a document class to the frame and view classes that show it, and to
 // the resource number of the frame's menu, accelerators, icon and document string.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CEdit: an edit control (window class "EDIT"). Single-line it is a QLineEdit; with
 // ES_MULTILINE a QPlainTextEdit, which wraps long lines unless ES_AUTOHSCROLL is given. In a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CFrameWnd: a main window with a menu bar, toolbars, a status bar and a client area.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CListBox: a list of names (window class "LISTBOX"), drawn by a QListWidget.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CMenu: a popup menu built at run time, drawn by a QMenu.
 //

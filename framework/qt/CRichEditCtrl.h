@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CRichEditCtrl: a multi-line, read-only text control (window class "RICHEDIT"), drawn by
 // TextView (TextView.h), which keeps the text in its Windows-1251 bytes and lays out only

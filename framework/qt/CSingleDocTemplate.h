@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CSingleDocTemplate: the template of a program with one document and one frame at a time.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CSplitterWnd: a static splitter of one row and several columns, each column a view made
 // by run-time class. The first column keeps its width when the frame is resized; the others

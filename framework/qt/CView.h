@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Views: windows attached to a document. CView is the plain view; CTreeView and CListView
 // are views whose own window is a tree or a list control.

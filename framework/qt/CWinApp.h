@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CWinApp: the application object, one global instance. AfxWinMain is the entry routine:
 // it makes the Qt application, calls InitInstance, runs the event loop unless InitInstance

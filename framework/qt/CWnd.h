@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CWnd: a window of the framework, drawn by a Qt widget.
 //

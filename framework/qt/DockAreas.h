@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The frame's edges that CBRS_ALIGN_... flags name, as Qt's toolbar areas. Qt's dock-widget
 // areas have the same values, so the frame's docking edges use these too.

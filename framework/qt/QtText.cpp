@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/qt/QtText.h"
 
 #include <QList>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the program's Windows-1251 text meets Qt's Unicode strings.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The resources' pixel art as Qt images: icons, the toolbar's button images and the
 // pictures of dialogs. Needs a QGuiApplication for the pixmaps and icons.

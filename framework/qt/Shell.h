@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The shell: the folder chooser, the system's "open" and help. Each goes through a seam
 // that tests replace (the setters return the seam they replaced; an empty function

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TextView: the read-only text view that draws CRichEditCtrl. It keeps the text as the
 // Windows-1251 bytes it was given, with the start of each line, and lays out and converts only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The accessible interface of TextView, as a screen reader finds it through Qt's
 // accessibility (AT-SPI on Linux): a read-only, multi-line text with the widget's accessible

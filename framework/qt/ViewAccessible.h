@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The accessible interface of a view whose own window is a tree or a list control that the
 // framework never fills (CTreeView, CListView) while a child window of the view covers it:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window speaks Russian whatever the locale: the program's own messages (Messages.h) in
 // Russian, and Qt's own dialogs (the folder chooser, the message boxes' buttons) with Qt's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key locks and the keys' Latin letters, from the X keyboard extension. Xlib's headers
 // come last and stay in this file: their macros (KeyPress, None, Bool) clash with Qt's names.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the X keyboard extension tells, where Qt runs on X11; nothing elsewhere.
 

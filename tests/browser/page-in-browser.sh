@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The contents page in a real browser (Debian's headless Chromium), as a reader sees it: an
 # issue with a Cyrillic article name, a name written with a decomposed letter and every kind
 # of name that a browser would read as another file unless the page writes it safely ("&",

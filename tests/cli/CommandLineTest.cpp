@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvalent-cli's command line: help, usage errors, "--", --quiet.
 
 #include <vector>

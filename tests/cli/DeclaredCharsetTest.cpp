@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Articles that declare another character set than Windows-1251, through the window's
 // document, korvalent-cli text and korvalent-cli titles: each gives its text and title in
 // its own characters, or says why it was read as Windows-1251.

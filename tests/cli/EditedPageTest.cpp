@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pages edited by hand, through korvalent-cli: each command gives the editor's text in the
 // right entry (the cases of tests/support/EditedPages.h).
 

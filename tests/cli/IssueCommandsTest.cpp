@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvalent-cli contents, title and retitle, run as a script runs them.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvalent-cli text, run as the built program.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvalent-cli titles and check, run as a script runs them.
 
 #include <chrono>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The bash completion of both programs, asked as bash asks it: COMP_WORDS and COMP_CWORD set,
 # the completion function called, COMPREPLY compared (sorted) with what it must offer.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The test program's own operator new: it counts the blocks in use and can make one chosen
 // allocation fail, so that tests can see what is freed and what a failure leaves.

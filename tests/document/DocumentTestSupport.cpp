@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/document/DocumentTestSupport.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers of the document tests beside the shared ones (tests/support): the hand-off file,
 // the filter run on a list of lines, readable bytes and a recorder of message boxes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/document/ReferenceStripMarkup.h"
 
 std::vector<CString> ReferenceStripMarkup(std::vector<CString> raw)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The markup filter written plainly, the steps of MarkupFilter.h one after the other on the
 // line itself, as a yardstick for the document's linear filter: both must give the same store

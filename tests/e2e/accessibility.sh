@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What a screen reader gets of the real window, through the accessibility bus (AT-SPI), in a
 # virtual X display: korvalent starts with a copy of the sample issue as its folder and Qt's
 # accessibility on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, as a desktop with a screen reader

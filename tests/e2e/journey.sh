@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A user's whole journey through the real window in a virtual X display, with the keyboard
 # and the mouse as a user has them (xdotool):
 #   start korvalent without arguments; Ctrl+O opens the folder chooser; the path of a copy

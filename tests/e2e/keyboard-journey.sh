@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole job from the keyboard, in the real window in a virtual X display (xdotool keys,
 # no mouse but for one middle click):
 #   start korvalent; Ctrl+O opens the chooser, the path is typed and confirmed; the

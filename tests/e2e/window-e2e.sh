@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real program in a virtual X display: it starts with an article, its window is found
 # by its caption, closed the way a window manager closes it, and the program ends with
 # exit status 0; started with an article that does not exist, it shows only the message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks an X window to close, as a window manager's close button does: a WM_DELETE_WINDOW
 // message. Usage: x11_close_window WINDOW-ID (decimal or 0x hex).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/CCmdTarget.h"
 
 #include <string>

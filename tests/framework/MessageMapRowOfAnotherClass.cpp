@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Must not compile: COther's table names a handler of CTarget, which is neither COther nor
 // a base of it. The framework tests compile this file and expect the table's message.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh process for the private directory's tests: makes the directory from the
 // environment it is given, puts a file in it, prints the directory's path and exits
 // normally, so that the test can see where it was made and that it is gone at exit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/ResourceTables.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The rules of the house's folders, read off the sources' #include lines:
 #  - the Qt-free folders include no Qt header and nothing of the window folders;
 #  - framework/ includes only framework/ (framework/qt/ counts as framework/ here);

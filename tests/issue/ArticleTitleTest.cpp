@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "issue/ArticleTitle.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the issue tests share beside the helpers of every area (tests/support): files, the
 // temporary folder, a child with its powers cut, and the faults of the file system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contents page made again in the order of the old page's entries.
 
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The theme's icons are drawn from the window's icon: each size is the largest drawing
 // that divides it, every pixel repeated as a square block, so no colour appears that the
 // art does not have and the icon is as sharp as the art.

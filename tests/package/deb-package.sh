@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the Debian package from the build (cpack -G DEB), checks its control fields and its
 # file list (dpkg-deb -I, -c), unpacks it into a scratch root (dpkg -x) and runs both
 # programs from there, checks that they link the C++ runtime as shared libraries and are

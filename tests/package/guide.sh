@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The user's guide: its pages are UTF-8 and valid HTML (tidy reports nothing), every link
 # and picture of a page reaches a file or an anchor that is there, the CHM's table of
 # contents is the pages' own, and Korvalent.chm (where chmcmd made one) holds the pages and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch folder (cmake --install) and checks what the desktop
 # reads there: the desktop entry and the AppStream metadata validate, the metadata gives the
 # licences and names a home page and a remote screenshot only where the build was given them,

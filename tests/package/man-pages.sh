@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The manual pages render through man without a warning, and name every command and switch
 # that the programs' own --help lists, and every exit status that they document.
 # Both carry the program's version in their title line. Without a locale (man then writes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh process that writes a page as the programs do, for the tests that watch its file
 // system calls or kill it on the way (FaultShim.cpp):
 //     page_write_probe PAGE NEWFILE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the tests of the page writer share: a writer of given bytes, a write as this process
 // or as nobody, and what the file system says of a file afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The order of the system calls that keep a page whole, seen through the fault shim
 // (tests/support/FaultShim.cpp) in a process that writes a page (page_write_probe): what must
 // be synced is synced before the step that relies on it, a kill at any step leaves a page

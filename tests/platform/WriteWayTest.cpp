@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/WriteWay.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's resource tables, read back through the framework's lookups. Expected texts
 // are UTF-8 here and the tables' Windows-1251 bytes are decoded at run time, so a literal
 // that was not converted (or was converted wrongly) fails its row.

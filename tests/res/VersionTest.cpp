@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version block agrees with itself, with the build's project version, with the desktop
 // metadata that carries it and with what both programs print for --version.
 

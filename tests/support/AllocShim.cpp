@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A shared library that a test preloads (LD_PRELOAD) into a program to make one of its
 // larger allocations fail, as a full memory would:
 //     KORVALENT_ALLOC_FAIL=MIN:N   the N-th allocation of at least MIN bytes returns null

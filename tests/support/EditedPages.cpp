@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/EditedPages.h"
 
 #include "framework/CodePage.h"

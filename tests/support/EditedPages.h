@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Contents pages as an editor leaves them after editing by hand, and what each command makes
 // of them: one row a case, the old page's entries, the command and the page after. The batch

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A program message in English, the batch tool's language, for comparisons in tests.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/ExpectedPage.h"
 
 #include "framework/CodePage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The contents page as the program writes it, piece by piece: the fixed head, one entry a
 // link, the closing. Texts are Windows-1251 bytes.

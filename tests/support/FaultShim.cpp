@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A shared library that a test preloads (LD_PRELOAD) into a program to see the order of its
 // file system calls and to make them fail. It stands between the program and the C library
 // for the calls that decide whether a page survives: write, pwrite, fsync, fdatasync,

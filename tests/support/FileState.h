@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A file's bytes and its modification time, to see that nothing wrote it (a rewrite with
 // the same bytes still shows).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Faults of the file system for the tests that write pages: a small tmpfs to fill, inode flags
 // (chattr), the folder of recovery copies, where the private directories of children go, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whole files read and written with the standard library rather than the framework, so that
 // a test does not check the framework with itself.

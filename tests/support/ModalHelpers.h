@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Answering modal windows from the event loop. A modal dialog or popup menu runs an event
 // loop of its own; ModalAnswer polls from a timer until one is open and answers it, and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // gtest prints a CString as its bytes, escaped, instead of as an object dump.
 

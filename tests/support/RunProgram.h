@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs a built program as a script runs it: standard input empty, its output and exit
 // status brought back.

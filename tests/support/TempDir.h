@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A folder for one test, made under the tests' temporary folder and removed with everything
 // in it when the test ends, also when the test left folders in it read-only or unreadable.

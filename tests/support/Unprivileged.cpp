@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/Unprivileged.h"
 
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Running a piece of a test in a child process whose powers are cut (another user, lower
 // limits), with what it returns brought back as text. Permission bits do not stop root, so

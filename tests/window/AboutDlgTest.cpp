@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box, run offscreen: built from IDD_ABOUTBOX, ended by "OK", Enter, Esc and the
 // close box, and able to run again afterwards.
 

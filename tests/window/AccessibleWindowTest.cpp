@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a screen reader finds walking the window through Qt's accessibility, in this process:
 // the list of articles with every name, the article's text through the Text interface, and
 // a Russian name on every toolbar button, menu item and dialog control, without one of Qt's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the real application, frame and panes offscreen, with the seams answering the folder
 // chooser and recording message boxes, the shell's "open" and help.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers of the window tests: small issue folders on disk, the current directory for one
 // test, answering a popup or modal window from the event loop, and a fixture with the

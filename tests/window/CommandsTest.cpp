@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame's commands as the menu, the toolbar and the status bar show them: the bar item
 // "Как HTML", the About box, help, prompts and tooltips. (Which are enabled when is
 // ContentsCommandsTest's.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contents commands in the window: the automatic contents page, the title correction
 // through the title dialog, view as HTML, and when the three may be chosen.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The contents commands through the running application: a temporary issue folder, the
 // frame's menu items and toolbar buttons, the title dialog answered from the event loop,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Articles in other character sets in the real window: the pane shows their characters, the
 // copy takes them, and a set that cannot be read is said in a message box.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An issue whose folder, whose parent folder and whose article are named with letters
 // written decomposed on disk (й as и and a combining breve): listed composed, and every
 // command reaches the files on disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pages edited by hand, through the window's own commands: "Автоматически", and a
 // double-click, "Корректировать" and the title dialog. Each gives the editor's text in the
 // right entry, as korvalent-cli does (the cases of tests/support/EditedPages.h that the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A contents page that cannot be written: one message that names the file and the reason,
 // the old page whole, nothing left behind, and the list answering double-clicks again.
 

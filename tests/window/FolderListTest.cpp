@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder chooser and the list of articles: what is listed, in which order, the working
 // path, and what a double-click (and only a double-click) opens.
 

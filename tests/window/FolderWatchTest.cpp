@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list follows the chosen folder, through the real window: names that come, go or are
 // renamed change the list where they stand, a burst of them gives one scan, the selection,
 // the working path and the selection flag stay, the status bar says how many articles the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole job from the keyboard: after a folder is chosen the keys are in the list, Enter
 // opens the current name as a double-click does, the Menu key and Shift+F10 open the text's
 // menu at the caret, and F10 opens the menu bar's first menu, from which every command runs.

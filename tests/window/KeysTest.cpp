@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accelerator keys, pressed in the panes: the frame sees them before the focused
 // control, and only the keys of commands that something handles do anything.
 

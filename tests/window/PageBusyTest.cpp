@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Another Korvalent writing the page: the window's write waits for it, says so in the status
 // bar after a few seconds, keeps painting meanwhile, and then writes the page.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window and korvalent-cli write the same contents page for the same folder and the
 // same corrections.
 

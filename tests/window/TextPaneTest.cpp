@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The article text pane: its context menu, which copies exactly the selection, and only
 // with a selection.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The framework's frame over Qt, offscreen: routing, enabling, accelerators, panes.
 
 #include <QAction>

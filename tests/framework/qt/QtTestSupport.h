@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers of the window tests: Windows-1251 text from readable UTF-8, readable output of
 // QStrings, a shown top-level window for controls to live in, and typing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/qt/Shell.h"
 #include "framework/CodePage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/framework/qt/TestResources.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small resources for the window tests: dialog templates and an icon. A fixture registers
 // them and restores the resources that were registered before.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a screen reader gets of the text view through Qt's accessibility, in this process:
 // the role and the name, and the Text interface over the view's lines. The events that the
 // view sends reach a reader only through the platform's bridge, which the offscreen platform

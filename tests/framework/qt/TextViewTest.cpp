@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rich edit's view as the user works it: selection by keys and by the mouse, select-all
 // and scrolling, on a text as large as the largest articles.
 #include "framework/qt/TextView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt's own dialogs speak Russian once the translations are loaded, whatever the locale.
 #include "framework/qt/WindowLanguage.h"
 
