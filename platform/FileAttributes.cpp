@@ -92,8 +92,10 @@ void KeepOwnerAndMode(const CFile& file, const struct stat& old)
 {
     const int fd = file.GetHandle();
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        // The owner where this user may give it, else the group alone; where neither can be
+        // given the page keeps the writer's, as any new file would.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        }
     }
     (void)::fchmod(fd, old.st_mode & 07777);
 }
