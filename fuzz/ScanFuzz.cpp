@@ -36,7 +36,7 @@ bool EndsWithHtm(std::string_view name)
     return end[0] == '.' && (end[1] | 0x20) == 'h' && (end[2] | 0x20) == 't' && (end[3] | 0x20) == 'm';
 }
 
-FileFindResult ScanWith(const char* pszFolder, const std::vector<std::string>& names)
+platform::FileFindResult ScanWith(const char* pszFolder, const std::vector<std::string>& names)
 {
     const CString strFolder = fuzz::FreshFolder(pszFolder);
     const std::string native = AfxNativePath(strFolder);
