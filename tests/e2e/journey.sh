@@ -36,6 +36,8 @@ for tool in Xvfb xdotool xclip import convert iconv; do
 done
 
 work=$(mktemp -d)
+# shellcheck source=display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/display.sh"
 xvfb_pid=
 app_pid=
 cleanup() {
@@ -54,16 +56,6 @@ fail() {
     exit 1
 }
 
-# Polls COMMAND (a shell function or program) until it succeeds, at most LIMIT seconds.
-poll() {
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.05
-    done
-}
 
 step=0
 shot() {
@@ -72,12 +64,7 @@ shot() {
 }
 
 # --- The display, the stand-ins and the issue folder.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-display_written() { [ -s "$work/display" ]; }
-poll 10 display_written || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+start_virtual_display
 
 mkdir -p "$work/bin" "$work/home"
 opened=$work/opened.log

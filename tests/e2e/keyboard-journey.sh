@@ -32,6 +32,8 @@ for tool in Xvfb xdotool xclip import iconv; do
 done
 
 work=$(mktemp -d)
+# shellcheck source=display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/display.sh"
 xvfb_pid=
 app_pid=
 cleanup() {
@@ -54,22 +56,8 @@ fail() {
     [ -f "$work/app.log" ] && { echo "--- the program's output"; cat "$work/app.log"; }
     exit 1
 }
-poll() {
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.05
-    done
-}
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-display_written() { [ -s "$work/display" ]; }
-poll 10 display_written || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+start_virtual_display
 
 mkdir -p "$work/bin" "$work/home"
 opened=$work/opened.log
