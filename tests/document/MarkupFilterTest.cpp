@@ -199,6 +199,17 @@ RandomArticleText RandomArticle(std::mt19937& rng, int nLines, Fragments&& nFrag
     return article;
 }
 
+// A reader for the filter that gives BYTES from rOffset on, as a file would.
+auto ReaderOf(const std::string& bytes, std::size_t& rOffset)
+{
+    return [&bytes, &rOffset](char* p, std::size_t n) {
+        n = std::min(n, bytes.size() - rOffset);
+        std::memcpy(p, bytes.data() + rOffset, n);
+        rOffset += n;
+        return n;
+    };
+}
+
 // The linear filter against the plain steps: the same store for every article, the flags
 // carried over lines included.
 TEST(MarkupFilterTest, SameStoreAsThePlainStepsOnRandomArticles)
@@ -347,17 +358,9 @@ TEST(MarkupFilterTest, TextOnSeveralThreadsIsTheTextOfTheLinesOfTheFilterOnOne)
         }
         if (article % 3 == 0)
             bytes += "last line without an end <b";
-        const auto reader = [&bytes](std::size_t& rOffset) {
-            return [&bytes, &rOffset](char* p, std::size_t n) {
-                n = std::min(n, bytes.size() - rOffset);
-                std::memcpy(p, bytes.data() + rOffset, n);
-                rOffset += n;
-                return n;
-            };
-        };
         std::string expected;
         std::size_t offsetOne = 0;
-        markup::ArticleFilter one(reader(offsetOne));
+        markup::ArticleFilter one(ReaderOf(bytes, offsetOne));
         std::string_view line;
         while (one.Next(line)) {
             textwrap::ForEachPiece(line, [&expected](std::string_view piece) {
@@ -386,7 +389,7 @@ TEST(MarkupFilterTest, TextOnSeveralThreadsIsTheTextOfTheLinesOfTheFilterOnOne)
                 std::string actual;
                 std::size_t offset = 0;
                 const bool bFailed = markup::FilterText(
-                    reader(offset), bytes.size(), threads, form, [&actual](std::string_view b) { actual.append(b); },
+                    ReaderOf(bytes, offset), bytes.size(), threads, form, [&actual](std::string_view b) { actual.append(b); },
                     1 + article * 97 % 5'000);
                 EXPECT_FALSE(bFailed);
                 const std::string& wanted = form == markup::TextForm::Raw ? expected : expectedUtf8;
@@ -413,23 +416,15 @@ TEST(MarkupFilterTest, StoreLinesOnSeveralThreadsAreTheLinesOfTheFilterOnOne)
         }
         if (article % 4 == 0)
             bytes += "<p>last line without an end";
-        const auto reader = [&bytes](std::size_t& rOffset) {
-            return [&bytes, &rOffset](char* p, std::size_t n) {
-                n = std::min(n, bytes.size() - rOffset);
-                std::memcpy(p, bytes.data() + rOffset, n);
-                rOffset += n;
-                return n;
-            };
-        };
         std::vector<CString> expected;
         std::size_t offsetOne = 0;
-        markup::ArticleFilter one(reader(offsetOne));
+        markup::ArticleFilter one(ReaderOf(bytes, offsetOne));
         std::string_view line;
         while (one.Next(line))
             expected.emplace_back(line);
         std::string expectedText;
         std::size_t offsetText = 0;
-        markup::FilterText(reader(offsetText), bytes.size(), {}, markup::TextForm::Raw,
+        markup::FilterText(ReaderOf(bytes, offsetText), bytes.size(), {}, markup::TextForm::Raw,
                            [&expectedText](std::string_view b) { expectedText.append(b); });
 
         for (const markup::TextThreads& threads :
@@ -440,7 +435,7 @@ TEST(MarkupFilterTest, StoreLinesOnSeveralThreadsAreTheLinesOfTheFilterOnOne)
                 std::string text;
                 std::size_t offset = 0;
                 const bool bFailed = markup::FilterStoreLines(
-                    reader(offset), bytes.size(), threads,
+                    ReaderOf(bytes, offset), bytes.size(), threads,
                     [&actual](std::vector<CString>& part) {
                         for (CString& l : part)
                             actual.push_back(std::move(l));
