@@ -210,24 +210,43 @@ void RemoveStaleDirs(const std::string& strBase)
 // The directory must have a Windows-1251 form, since program paths are held in it. Its name
 // tells the host and the process that made it, and the process holds it locked, so that a
 // later run can remove it should this process be killed.
+//
+// Between mkdtemp and the lock, another process starting at the same moment may take the new
+// directory for a killed one's, lock it first and remove it. So the directory counts as made
+// only once this process holds its lock and it is still the one at its name; otherwise it is
+// made again under a new name.
 bool TryMake(const char* pszBase)
 {
     if (!pszBase || !*pszBase)
         return false;
-    std::string templ = std::string(pszBase) + "/" + AfxMadeNameTag() + "XXXXXX";
-    if (!::mkdtemp(templ.data()))
-        return false;
-    if (std::optional<CString> dir = codepage::FromUtf8(templ)) {
-        g_nDirLockFd = ::open(templ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (g_nDirLockFd >= 0)
-            (void)::flock(g_nDirLockFd, LOCK_EX | LOCK_NB);
+    for (int nTry = 0; nTry < 16; ++nTry) {
+        std::string templ = std::string(pszBase) + "/" + AfxMadeNameTag() + "XXXXXX";
+        if (!::mkdtemp(templ.data()))
+            return false;
+        std::optional<CString> dir = codepage::FromUtf8(templ);
+        if (!dir) {
+            ::rmdir(templ.c_str());
+            return false;
+        }
+        const int nFd = ::open(templ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat held {};
+        struct stat named {};
+        const bool bOurs = nFd >= 0 && ::flock(nFd, LOCK_EX | LOCK_NB) == 0 && ::fstat(nFd, &held) == 0 &&
+                           held.st_nlink > 0 && ::lstat(templ.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+                           named.st_ino == held.st_ino;
+        if (!bOurs) {
+            // Removed or held by the other process, which removes it.
+            if (nFd >= 0)
+                ::close(nFd);
+            continue;
+        }
+        g_nDirLockFd = nFd;
         g_strDir = *dir;
         CopyPath(g_cleanupDir, templ);
         CopyPath(g_cleanupHandOff, templ + "/Temp.tmp");
         RemoveStaleDirs(pszBase);
         return true;
     }
-    ::rmdir(templ.c_str());
     return false;
 }
 

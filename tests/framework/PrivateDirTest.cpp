@@ -254,6 +254,41 @@ TEST(PrivateDirTest, ADirectoryOfARunningProcessOfAnotherPidNamespaceStays)
     EXPECT_EQ(ListFolder(base.path()), std::vector<std::string>{}) << "an ended process's directory stays";
 }
 
+// Processes that start at the same moment (the window and a batch run, or tests run side by
+// side) each clean the base up as they make their directory: none may take another's new
+// directory, not yet locked, for a killed one's. Each probe writes into its directory as soon
+// as it has it, and fails if the directory went.
+TEST(PrivateDirTest, ProcessesStartingAtOnceKeepTheirOwnDirectories)
+{
+    TempDir base;
+    constexpr int kRounds = 40;
+    constexpr int kAtOnce = 40;
+    int failed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<pid_t> probes;
+        for (int i = 0; i < kAtOnce; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::setenv("XDG_RUNTIME_DIR", base.path().c_str(), 1);
+                const int devNull = ::open("/dev/null", O_WRONLY);
+                ::dup2(devNull, STDOUT_FILENO);
+                ::dup2(devNull, STDERR_FILENO);
+                ::execl(PRIVATE_DIR_PROBE, PRIVATE_DIR_PROBE, static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ASSERT_GT(pid, 0);
+            probes.push_back(pid);
+        }
+        for (const pid_t pid : probes) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+    }
+    EXPECT_EQ(failed, 0) << "of " << kRounds * kAtOnce << " processes";
+    EXPECT_EQ(ListFolder(base.path()), std::vector<std::string>{});
+}
+
 TEST(PrivateDirTest, PrivateToTheUserAndRemovedWithWhatItHolds)
 {
     const CString privateDir = AfxGetPrivateDir();
