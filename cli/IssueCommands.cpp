@@ -81,7 +81,7 @@ int cli::RunContents(const ContentsOptions& options)
     if (scan.nUnmappable > 0 && !options.bQuiet)
         Complain(issue::UnlistedNamesMessage(scan));
 
-    const issue::ContentsResult result = issue::GenerateContents(strPath, scan.names, titles, order);
+    const issue::ContentsResult result = issue::GenerateContents(strPath, scan.names, titles, order, &scan.madeTemps);
     switch (result.outcome) {
     case issue::ContentsOutcome::NoNames:
         if (!options.bQuiet)

@@ -116,11 +116,16 @@ BOOL CFileFind::FindNextFile()
         if (native == "." || native == "..")
             continue;
         if (std::optional<CString> name = codepage::FromUtf8(native)) {
-            if (!Matches(m_pattern, UpperCaseOf(name->view())))
+            if (!Matches(m_pattern, UpperCaseOf(name->view()))) {
+                if (m_onOther)
+                    m_onOther(native);
                 continue;
+            }
             m_strName = std::move(*name);
             m_bProgramName = true;
         } else if (!Matches(m_pattern, UpperCaseOfUtf8(native))) {
+            if (m_onOther)
+                m_onOther(native);
             continue;
         }
         m_native = native;

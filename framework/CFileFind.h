@@ -15,7 +15,9 @@
 // A byte of it that is not UTF-8 is one character that only a wildcard matches.
 
 #include <dirent.h>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "framework/CString.h"
 
@@ -35,6 +37,10 @@ public:
     BOOL FindNextFile();
     // Ends the search; FindFile() may begin another.
     void Close();
+    // Hands each name that the search passes by without a match to onOther, as the file
+    // system holds it ("." and ".." excepted), so that a caller that looks for something else
+    // in the folder as well reads it once. Holds for every later search of this object.
+    void SetOtherNames(std::function<void(std::string_view)> onOther) { m_onOther = std::move(onOther); }
 
     // The current entry's name in the program's form; empty when it has none.
     [[nodiscard]] const CString& GetFileName() const { return m_strName; }
@@ -51,4 +57,5 @@ private:
     std::string m_native;
     bool m_bProgramName = false;
     int m_nError = 0;
+    std::function<void(std::string_view)> m_onOther;
 };

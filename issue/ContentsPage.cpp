@@ -246,7 +246,8 @@ std::vector<CString> HrefsOf(const CString& strPagePath, std::span<const CString
 }
 
 BOOL WritePage(const CString& strPagePath, std::span<const CString> names, std::span<const CString> hrefs,
-               std::span<const std::optional<CString>> titles, AfxMessage& rFailure)
+               std::span<const std::optional<CString>> titles, AfxMessage& rFailure,
+               const std::vector<std::string>* pScannedTemps = nullptr)
 {
     return platform::WriteFileSafely(
         strPagePath,
@@ -260,7 +261,7 @@ BOOL WritePage(const CString& strPagePath, std::span<const CString> names, std::
             }
             WriteContentsClosing(ar);
         },
-        rFailure);
+        rFailure, pScannedTemps);
 }
 
 }  // namespace
@@ -273,7 +274,7 @@ BOOL WriteContentsPage(const CString& strPagePath, std::span<const CString> name
 }
 
 ContentsResult GenerateContents(CString& strPath, std::span<const CString> names, ContentsTitles titles,
-                                ContentsOrder order)
+                                ContentsOrder order, const std::vector<std::string>* pScannedTemps)
 {
     ContentsResult result;
     if (names.empty())
@@ -318,7 +319,7 @@ ContentsResult GenerateContents(CString& strPath, std::span<const CString> names
                 linkTexts = std::move(orderedTexts);
         }
     }
-    if (!WritePage(strPath, names, hrefs, linkTexts, result.failure)) {
+    if (!WritePage(strPath, names, hrefs, linkTexts, result.failure, pScannedTemps)) {
         result.outcome = ContentsOutcome::Failed;
         return result;
     }

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -91,9 +92,11 @@ enum class ContentsOrder {
 // path's last component becomes "index.htm" (also when writing fails) and the page is
 // written there, carrying over the titles that the old page gives (ReadOldEntries) unless
 // told to start afresh. A folder whose page was never corrected gets the same bytes either
-// way.
+// way. pScannedTemps: the writers' new files that the scan which gave names found
+// (platform::WriteFileSafely), so that the folder is read once.
 [[nodiscard]] ContentsResult GenerateContents(CString& strPath, std::span<const CString> names,
                                               ContentsTitles titles = ContentsTitles::CarriedOver,
-                                              ContentsOrder order = ContentsOrder::Scan);
+                                              ContentsOrder order = ContentsOrder::Scan,
+                                              const std::vector<std::string>* pScannedTemps = nullptr);
 
 }  // namespace issue

@@ -308,6 +308,7 @@ EntryPageRead ReadEntryPage(const CString& strPagePath, const EntryKeys& keys)
         return result;
     }
     EntryPage& page = result.page;
+    page.stamp = platform::StampOf(file.GetHandle());
     try {
         CArchive ar(&file, CArchive::load, platform::kPageBuffer);
         CString strLine;

@@ -36,6 +36,7 @@
 
 #include "framework/CString.h"
 #include "framework/Messages.h"
+#include "platform/FileStamp.h"
 
 namespace issue {
 
@@ -92,6 +93,7 @@ struct EntryPage {
     std::string text;               // its lines, each ended by one LF
     std::size_t nLines = 0;
     std::vector<PageLink> links;    // in page order
+    platform::FileStamp stamp;      // the file it was read from, as the read began
 
     // The link's text; empty when it has none.
     [[nodiscard]] CString LinkText(const PageLink& link) const;

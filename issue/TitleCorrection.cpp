@@ -5,9 +5,11 @@
 #include <span>
 #include <vector>
 
+#include "framework/CFile.h"
 #include "platform/SafeFile.h"
 #include "issue/ContentsPage.h"
 #include "issue/IssueFolder.h"
+#include "platform/FileStamp.h"
 #include "platform/PageLock.h"
 
 namespace issue {
@@ -76,7 +78,7 @@ std::optional<AfxMessage> WriteRefusal(const TitleCorrection& correction)
     return platform::WriteRefusal(correction.strPagePath);
 }
 
-RetitleResult RetitlePage(const TitleCorrection& correction, const CString& strTitle)
+RetitleResult RetitlePage(const TitleCorrection& correction, const CString& strTitle, const LinkTextLookup* pFirst)
 {
     // Read and written under the page's lock: another writer's correction is not lost.
     const platform::PageLock lock(correction.strPagePath);
@@ -86,6 +88,8 @@ RetitleResult RetitlePage(const TitleCorrection& correction, const CString& strT
         result.failure = lock.Failure();
         return result;
     }
+    if (pFirst && pFirst->bRead && platform::UnchangedSince(AfxNativePath(correction.strPagePath), pFirst->page.stamp))
+        return RetitleRead(correction, pFirst->page, strTitle);
     const EntryPageRead read = ReadEntryPage(correction.strPagePath, correction.keys);
     if (!read.bRead) {
         RetitleResult result;

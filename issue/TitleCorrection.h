@@ -71,10 +71,13 @@ struct RetitleResult {
     AfxMessage failure;  // for ReadFailed and WriteFailed; for NothingRead the reason, if any
 };
 
-// The second pass and the rewrite: reads the page whole again (it may have changed while
-// the dialog ran), gives every entry of N the link text strTitle, and writes the page safely
-// (platform::WriteFileSafely) with every line ended by one LF, only when a line was read.
-RetitleResult RetitlePage(const TitleCorrection& correction, const CString& strTitle);
+// The second pass and the rewrite, under the page's lock: gives every entry of N the link
+// text strTitle, and writes the page safely (platform::WriteFileSafely) with every line ended
+// by one LF, only when a line was read. The page may have changed while the dialog ran: the
+// first pass's read (pFirst) serves only where the page is still the file it read, unchanged
+// since (platform::UnchangedSince); otherwise, and without pFirst, it is read whole again.
+RetitleResult RetitlePage(const TitleCorrection& correction, const CString& strTitle,
+                          const LinkTextLookup* pFirst = nullptr);
 // The same on the page as the first pass read it.
 RetitleResult RetitleRead(const TitleCorrection& correction, const EntryPage& page, const CString& strTitle);
 // The page's text with strTitle as the link text of every entry of its article: what

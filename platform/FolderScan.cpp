@@ -6,6 +6,7 @@
 
 #include "framework/CFileFind.h"
 #include "framework/CodePage.h"
+#include "framework/PrivateDir.h"
 
 namespace platform {
 
@@ -48,6 +49,10 @@ FileFindResult FindFiles(const CString& strPattern)
     };
     std::vector<Found> found;
     FileFindResult result;
+    finder.SetOtherNames([&result](std::string_view native) {
+        if (AfxIsMadeTempName(native))
+            result.madeTemps.emplace_back(native);
+    });
     while (finder.FindNextFile()) {
         if (finder.HasProgramName())
             found.push_back({finder.GetFileName(), SortKey(finder.GetFileName().view()), finder.GetNativeName()});

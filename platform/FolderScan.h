@@ -24,6 +24,11 @@ struct FileFindResult {
                                  // of a listed name written with decomposed letters on disk
     std::vector<std::string> unlisted;  // those names as the file system holds them, in the
                                         // order of their bytes
+    // The names of the folder that have the form of a page writer's new file (a dot, the
+    // page's name, the maker's tag, ".tmp": AfxIsMadeTempName), as the file system holds
+    // them: what a killed writer may have left. The same read of the folder finds them, so
+    // that a page written next does not read the folder again for them.
+    std::vector<std::string> madeTemps;
     bool bFolderRead = true;     // false when the folder could not be read: then no names
     AfxReason reason;            // the system's reason when the folder could not be read
 };

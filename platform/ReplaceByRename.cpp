@@ -23,25 +23,40 @@ namespace {
 // names of exactly the form CreateUnique gives for this page, regular files of this user
 // that no process holds (RemoveIfLeft). A user's look-alike, another user's file, another
 // host's and one whose writer still runs stay.
-void RemoveStaleTemps(const std::string& strFolderNative, const std::string& strBaseUtf8)
+//
+// The names come from the command's own scan of the folder when it made one (pScanned), and
+// from a read of the folder otherwise.
+void RemoveStaleTemps(const std::string& strFolderNative, const std::string& strBaseUtf8,
+                      const std::vector<std::string>* pScanned)
 {
     const Fd folder(::open(strFolderNative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const int nListFd = folder.ok() ? ::dup(folder.get()) : -1;
-    DIR* pDir = nListFd >= 0 ? ::fdopendir(nListFd) : nullptr;
-    if (!pDir) {
-        if (nListFd >= 0)
-            ::close(nListFd);
+    if (!folder.ok())
         return;
-    }
     const std::string prefix = "." + strBaseUtf8 + ".";
+    const auto isStale = [&prefix](std::string_view name) {
+        return name.starts_with(prefix) && AfxIsMadeTempName(name) &&
+               AfxIsMadeName(name.substr(prefix.size(), name.size() - prefix.size() - 4));
+    };
     std::vector<std::string> stale;
-    while (const dirent* pEntry = ::readdir(pDir)) {
-        const std::string_view name = pEntry->d_name;
-        if (name.starts_with(prefix) && AfxIsMadeTempName(name) &&
-            AfxIsMadeName(name.substr(prefix.size(), name.size() - prefix.size() - 4)))
-            stale.emplace_back(name);
+    if (pScanned) {
+        for (const std::string& name : *pScanned) {
+            if (isStale(name))
+                stale.push_back(name);
+        }
+    } else {
+        const int nListFd = ::dup(folder.get());
+        DIR* pDir = nListFd >= 0 ? ::fdopendir(nListFd) : nullptr;
+        if (!pDir) {
+            if (nListFd >= 0)
+                ::close(nListFd);
+            return;
+        }
+        while (const dirent* pEntry = ::readdir(pDir)) {
+            if (isStale(pEntry->d_name))
+                stale.emplace_back(pEntry->d_name);
+        }
+        ::closedir(pDir);
     }
-    ::closedir(pDir);
     for (const std::string& name : stale)
         RemoveIfLeft(folder.get(), name);
 }
@@ -57,7 +72,7 @@ ReplaceByRename::~ReplaceByRename() = default;
 ReplaceByRename::Outcome ReplaceByRename::Write(const std::function<void(CArchive&)>& write, AfxMessage& rFailure)
 {
     const PageTarget& t = m_target;
-    RemoveStaleTemps(t.folderNative, codepage::ToUtf8(t.strBase));
+    RemoveStaleTemps(t.folderNative, codepage::ToUtf8(t.strBase), t.pScannedTemps);
     CFile temp;
     CString strTemp;
     if (const int err = CreateUnique(temp, strTemp, t.strDirPrefix, t.strBase)) {

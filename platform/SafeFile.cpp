@@ -79,7 +79,8 @@ std::optional<AfxMessage> WriteRefusal(const CString& strPath)
     return Refusal(strPath, native, bExists, old);
 }
 
-BOOL WriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, AfxMessage& rFailure)
+BOOL WriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, AfxMessage& rFailure,
+                     const std::vector<std::string>* pScannedTemps)
 {
     rFailure = AfxMessage();
     if (strPath.IsEmpty() || strPath.Find('\0') >= 0)
@@ -105,6 +106,7 @@ BOOL WriteFileSafely(const CString& strPath, const std::function<void(CArchive&)
     target.strDirPrefix = strPath.Left(slash + 1);
     target.strBase = strPath.Mid(slash + 1);
     target.folderNative = FolderOf(target.native);
+    target.pScannedTemps = pScannedTemps;
 
     const PageState page{target.bExists, old.st_nlink, old.st_uid, !target.bExists || CanCarryOwnerAndGroup(old)};
     FolderState folder = ReadFolderState(target.folderNative);

@@ -17,6 +17,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "framework/CArchive.h"
 #include "framework/Messages.h"
@@ -32,7 +34,12 @@ namespace platform {
 // \"DIR/index.htm\": No space left on device." in English, or one of the messages above).
 // Exceptions other than CFileException that write() raises are passed on after the new file
 // is removed.
-BOOL WriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, AfxMessage& rFailure);
+//
+// pScannedTemps: what the caller's scan of the page's folder found of the writers' new files
+// (FileFindResult::madeTemps), when it has just made one; those a killed writer left are
+// removed without the folder being read again. Without it the writer reads the folder.
+BOOL WriteFileSafely(const CString& strPath, const std::function<void(CArchive&)>& write, AfxMessage& rFailure,
+                     const std::vector<std::string>* pScannedTemps = nullptr);
 
 // Why WriteFileSafely would refuse strPath before it writes anything: a symbolic link, a
 // folder or a device, a page nobody may write; the message is the one the write would give.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
@@ -23,6 +24,9 @@ struct PageTarget {
     CString strBase;           // the name in the folder
     bool bExists = false;
     struct stat old {};        // what the page was, when it exists
+    // What a scan of the folder made by this command found of the writers' new files
+    // (FileFindResult::madeTemps); null: the writer reads the folder for them itself.
+    const std::vector<std::string>* pScannedTemps = nullptr;
 };
 
 // A file-system path in the program's form, for a message: what has no Windows-1251 form is

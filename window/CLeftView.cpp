@@ -84,7 +84,7 @@ void CLeftView::ScanFolder()
     m_bFileSelected = false;
 }
 
-void CLeftView::ListFolder(CString& strPath)
+std::vector<std::string> CLeftView::ListFolder(CString& strPath)
 {
     const CString strFolder = strPath;
     m_nFiles = 0;
@@ -110,6 +110,7 @@ void CLeftView::ListFolder(CString& strPath)
     m_nUnlisted = found.nUnmappable;
     ShowArticleCount(issue::CountArticles(m_strFiles));
     m_folderWatch.Follow(strFolder, std::make_shared<const std::vector<CString>>(m_strFiles));
+    return std::move(found.madeTemps);
 }
 
 void CLeftView::OnDblclkFileList()
@@ -155,7 +156,7 @@ void CLeftView::GenerateContents()
     if (const int nSelected = m_wndList.GetCurSel(); nSelected >= 0)
         m_wndList.GetText(nSelected, strSelected);
     CString strScan = issue::FolderOf(m_strPath);
-    ListFolder(strScan);
+    const std::vector<std::string> madeTemps = ListFolder(strScan);
     for (int i = 0; i < m_nFiles && !strSelected.IsEmpty(); ++i) {
         if (m_strFiles[static_cast<std::size_t>(i)] == strSelected) {
             m_wndList.SetCurSel(i);
@@ -164,7 +165,8 @@ void CLeftView::GenerateContents()
     }
 
     const std::span<const CString> names(m_strFiles.data(), static_cast<std::size_t>(m_nFiles));
-    const issue::ContentsResult result = issue::GenerateContents(m_strPath, names);
+    const issue::ContentsResult result = issue::GenerateContents(m_strPath, names, issue::ContentsTitles::CarriedOver,
+                                                                 issue::ContentsOrder::Scan, &madeTemps);
     if (result.outcome == issue::ContentsOutcome::Failed)
         MessageBox(AfxWindowText(result.failure), CString(), MB_ICONERROR);
     else if (!result.notice.IsEmpty())
@@ -190,7 +192,7 @@ void CLeftView::CorrectTitle()
     m_dlgTitle.m_strTitle = found.strText;
     if (m_dlgTitle.DoModal() != IDOK)
         return;
-    const issue::RetitleResult result = issue::RetitlePage(correction, m_dlgTitle.m_strTitle);
+    const issue::RetitleResult result = issue::RetitlePage(correction, m_dlgTitle.m_strTitle, &found);
     // A page gone while the dialog ran (NothingRead with its reason) would lose the title
     // without a word.
     if (!result.failure.IsEmpty())

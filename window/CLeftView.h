@@ -17,6 +17,7 @@
 // stays empty: the articles are a flat list of names, so the pane shows a list box that
 // covers the whole view (OnSize keeps it so) and reports the double-click, LBN_DBLCLK.
 
+#include <string>
 #include <vector>
 
 #include "framework/qt/CListBox.h"
@@ -74,7 +75,8 @@ public:
 protected:
     // The scan of the folder strPath names (kScanPattern is appended to it), into the table
     // and the list, with its messages.
-    void ListFolder(CString& strPath);
+    // Answers what the scan found of the page writers' new files (FileFindResult::madeTemps).
+    std::vector<std::string> ListFolder(CString& strPath);
     // A rescan of the watched folder, taken into the table and the list: the selected name
     // stays selected where it is still listed, the working path and m_bFileSelected stay,
     // and the scan's messages are said where they are new. A folder that is gone empties

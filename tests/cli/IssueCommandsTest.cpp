@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/CodePage.h"
+#include "framework/PrivateDir.h"
 #include "issue/ContentsPage.h"
 #include "tests/issue/IssueTestSupport.h"
 #include "tests/support/ExpectedPage.h"
@@ -34,10 +35,14 @@ TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
     for (const std::string& f : files)
         WriteBytes(dir / f, "<p>text</p>\n");
     const std::string folder = dir.path().string();
+    // What a killed writer left beside the page goes with the page written next.
+    const std::string left = ".index.htm.korvalent-" + AfxHostNamePart() + "-12345-abcdef.tmp";
+    WriteBytes(dir / left, "half a page");
 
     const ProgramRun contents = RunCli({"contents", folder});
     EXPECT_EQ(contents.status, 0) << contents.err;
     EXPECT_EQ(contents.err, "");
+    EXPECT_FALSE(fs::exists(dir / left));
 
     // The same bytes as the page writer gives for the scanned table.
     TempDir reference;

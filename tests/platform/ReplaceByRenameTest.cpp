@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "framework/PrivateDir.h"
+#include "platform/FolderScan.h"
 #include "tests/platform/PageWriteSupport.h"
 
 namespace {
 
 using namespace pagewrite;
+
+void RemovesANewFileThatAKilledWriteLeft(bool bScanned);
 
 TEST(ReplaceByRename, ReplacesTheWholeFileAndKeepsItsPermissionBits)
 {
@@ -76,8 +79,17 @@ TEST(ReplaceByRename, FileSizeLimitLeavesTheOldPageWhole)
 }
 
 // A killed write leaves its new file beside the page; the next write removes it, and only
-// it: what only looks like it stays.
+// it: what only looks like it stays. So also when the write takes the names from the scan of
+// the folder that its command made, instead of reading the folder again.
 TEST(ReplaceByRename, TheNextWriteRemovesANewFileThatAKilledWriteLeft)
+{
+    for (const bool bScanned : {false, true}) {
+        SCOPED_TRACE(bScanned ? "the names from the command's scan" : "the folder read by the write");
+        RemovesANewFileThatAKilledWriteLeft(bScanned);
+    }
+}
+
+void RemovesANewFileThatAKilledWriteLeft(bool bScanned)
 {
     TempDir dir;
     WriteBytes(dir / "index.htm", kOldPage);
@@ -135,7 +147,16 @@ TEST(ReplaceByRename, TheNextWriteRemovesANewFileThatAKilledWriteLeft)
     const int held = ::open((dir / kept[3].entry).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    const WriteOutcome outcome = Write(dir.Program("index.htm"), "new\n");
+    WriteOutcome outcome;
+    if (bScanned) {
+        const platform::FileFindResult scan = platform::FindFiles(dir.Program("*.htm"));
+        const std::string killed = left[0] == "index.htm" ? left[1] : left[0];
+        ASSERT_NE(std::find(scan.madeTemps.begin(), scan.madeTemps.end(), killed), scan.madeTemps.end());
+        outcome.bWritten = platform::WriteFileSafely(dir.Program("index.htm"), Writer("new\n"), outcome.failure,
+                                                     &scan.madeTemps);
+    } else {
+        outcome = Write(dir.Program("index.htm"), "new\n");
+    }
     ::close(held);
 
     EXPECT_TRUE(outcome.bWritten) << EnglishStr(outcome.failure);

@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 
+#include "framework/PrivateDir.h"
 #include "tests/window/ContentsFixture.h"
 #include "tests/support/FileState.h"
 
@@ -139,8 +140,12 @@ TEST_F(ContentsCommandsTest, MakingThePageAgainTakesTheFolderAsItIsNow)
 
     WriteBytes(dir / "c.htm", "<p>Late article</p>\n");
     fs::remove(dir / "old.htm");
+    // What a writer killed meanwhile left beside the page goes with the next page written.
+    const std::string left = ".index.htm.korvalent-" + AfxHostNamePart() + "-12345-abcdef.tmp";
+    WriteBytes(dir / left, "half a page");
     Press(ID_MODE_AUTO);
 
+    EXPECT_FALSE(fs::exists(dir / left));
     EXPECT_EQ(Page(), PageHead() + corrected + PageEntry("c.htm") + kPageClosing);
     EXPECT_EQ(List()->count(), 4);
     EXPECT_EQ(RowOf("c.htm"), 2);
@@ -275,6 +280,51 @@ TEST_F(ContentsCommandsTest, OnlyConfirmingTheDialogWritesThePage)
         EXPECT_EQ(std::string(Left()->m_dlgTitle.m_strTitle.view()), row.bWritten ? W1251("Спорт") : "b.htm");
         EXPECT_EQ(PathNow(), (dir / "index.htm").string());
         EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.htm", "b.htm", "index.htm"}));
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// Another writer changes the page while the dialog is open: the correction goes into the page
+// as it is then, never into the one the dialog was opened on, also where the change keeps the
+// page's size and the file.
+TEST_F(ContentsCommandsTest, APageChangedWhileTheDialogIsOpenKeepsTheChange)
+{
+    const std::string before = PageHead() + PageEntry("a.htm", "Alpha") + PageEntry("b.htm", "b.htm") + kPageClosing;
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"replaced by a page with another entry",
+         [&] {
+             WriteBytes(dir / "index.new", PageHead() + PageEntry("a.htm", "Alpha") + PageEntry("b.htm", "b.htm") +
+                                               PageEntry("c.htm", "Gamma") + kPageClosing);
+             fs::rename(dir / "index.new", dir / "index.htm");
+         },
+         PageHead() + PageEntry("a.htm", "Alpha") + PageEntry("b.htm", W1251("Спорт")) + PageEntry("c.htm", "Gamma") +
+             kPageClosing},
+        {"rewritten in place, its size kept",
+         [&] {
+             std::string changed = before;
+             changed.replace(changed.find("Alpha"), 5, "Omega");
+             WriteBytes(dir / "index.htm", changed);  // the same file, truncated and written
+         },
+         PageHead() + PageEntry("a.htm", "Omega") + PageEntry("b.htm", W1251("Спорт")) + kPageClosing},
+    };
+    WriteArticles();
+    ASSERT_TRUE(Start());
+    ChooseDir(dir.path());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteBytes(dir / "index.htm", before);
+        DoubleClick("b.htm");
+        RunCorrection([&](QDialog* pDialog, QWidget* pEdit) {
+            row.change();
+            SetEditText(pEdit, QString::fromUtf8("Спорт"));
+            End(pDialog, pEdit, Ending::EnterKey);
+        });
+        EXPECT_EQ(Page(), row.expected);
     }
     EXPECT_TRUE(messages.empty());
 }
