@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "window/CKorvalentView.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "document/CKorvalentDoc.h"
+#include "document/TextWrap.h"
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
 #include "framework/PrivateDir.h"
@@ -38,6 +43,25 @@ DWORD StreamInCallback(DWORD_PTR dwCookie, BYTE* pbBuff, LONG cb, LONG* pcb)
     return 0;
 }
 
+namespace {
+
+struct MemoryStream {
+    std::string_view bytes;
+    std::size_t nAt;
+};
+
+DWORD MemoryStreamCallback(DWORD_PTR dwCookie, BYTE* pbBuff, LONG cb, LONG* pcb)
+{
+    auto* pSource = reinterpret_cast<MemoryStream*>(dwCookie);
+    const std::size_t n = std::min(static_cast<std::size_t>(cb), pSource->bytes.size() - pSource->nAt);
+    std::memcpy(pbBuff, pSource->bytes.data() + pSource->nAt, n);
+    pSource->nAt += n;
+    *pcb = static_cast<LONG>(n);
+    return 0;
+}
+
+}  // namespace
+
 CKorvalentView::CKorvalentView() = default;
 
 CKorvalentView::~CKorvalentView() = default;
@@ -69,18 +93,36 @@ void CKorvalentView::OnInitialUpdate()
     m_bTextCreated = true;
 
     const CString strHandOff = AfxPrivateFilePath(kTempFileName);
-    if (strHandOff.IsEmpty())
-        return;
     CFile file;
-    if (file.Open(strHandOff, CFile::modeRead | CFile::shareExclusive)) {
+    if (!strHandOff.IsEmpty() && file.Open(strHandOff, CFile::modeRead | CFile::shareExclusive)) {
         EDITSTREAM es{};
         es.dwCookie = static_cast<DWORD_PTR>(file.GetHandle());
         es.dwError = 0;
         es.pfnCallback = StreamInCallback;
         m_wndText.StreamIn(SF_TEXT, es, static_cast<std::size_t>(file.GetLength()));
         file.Abort();
+        ::unlink(AfxNativePath(strHandOff).c_str());
+        return;
     }
-    ::unlink(AfxNativePath(strHandOff).c_str());
+    // No hand-off file (the private directory could not be made, or is gone): the pane must
+    // not go on showing the article before under the new one's caption, so the text is made
+    // from the document's lines as the file would have carried it.
+    const auto* pDoc = dynamic_cast<const CKorvalentDoc*>(GetDocument());
+    if (!pDoc || pDoc->GetPathName().IsEmpty())
+        return;
+    std::string text;
+    for (int i = 0; i < pDoc->m_nLines; ++i) {
+        textwrap::ForEachPiece(pDoc->m_pLines[i].view(), [&text](std::string_view piece) {
+            text += piece;
+            text += textwrap::kLineEnd;
+        });
+    }
+    MemoryStream source{text, 0};
+    EDITSTREAM es{};
+    es.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
+    es.dwError = 0;
+    es.pfnCallback = MemoryStreamCallback;
+    m_wndText.StreamIn(SF_TEXT, es, text.size());
 }
 
 void CKorvalentView::OnUpdate(CDocView* pSender, LPARAM lHint, CObject* pHint)

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "framework/PrivateDir.h"
 #include "tests/window/AppTestSupport.h"
 
 namespace {
@@ -148,6 +149,29 @@ TEST_F(TextPaneTest, RepeatedRightClicksHoldOneMenu)
     EXPECT_TRUE(pFirst.isNull());
     ASSERT_NE(Edit().m_pContextMenu, nullptr);
     EXPECT_NE(Edit().m_pContextMenu->GetSafeHmenu(), nullptr);
+}
+
+// Without the hand-off file (no private directory could be made, or a cleaner removed it)
+// the pane shows the opened article all the same, as the file would have carried it, never
+// the article shown before under the new one's caption.
+TEST_F(TextPaneTest, WithoutTheHandOffFileThePaneStillShowsTheOpenedArticle)
+{
+    m_folder.Write("b.htm", Article("Beta, a line long enough to be cut into pieces where its spaces fall, and more"));
+    OpenFromList(m_folder, "b.htm");
+    const QString beta = Text()->toPlainText();
+    OpenFromList(m_folder, "a.htm");
+    const QString alpha = Text()->toPlainText();
+    ASSERT_NE(alpha, beta);
+
+    AfxRemovePrivateDir();
+    ASSERT_TRUE(AfxPrivateFilePath("Temp.tmp").IsEmpty());
+    OpenFromList(m_folder, "b.htm");
+    EXPECT_EQ(Caption(), QString("b.htm - Korvalent"));
+    EXPECT_EQ(Text()->toPlainText(), beta);
+    OpenFromList(m_folder, "a.htm");
+    EXPECT_EQ(Text()->toPlainText(), alpha);
+    EXPECT_TRUE(messages.empty());
+    AfxForgetPrivateDir();
 }
 
 }  // namespace
