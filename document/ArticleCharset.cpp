@@ -626,6 +626,51 @@ bool CanRead(std::string_view encoding)
     return true;
 }
 
+std::string FromWindows1251(std::string_view w1251, std::string_view encoding)
+{
+    if (encoding == kWindows1251)
+        return std::string(w1251);
+    if (encoding == "UTF-8")
+        return codepage::ToUtf8(w1251);
+    const SetInfo* pSet = SetOf(encoding);
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    if (pSet && pSet->decoder == Decoder::Iconv)
+        cd = ::iconv_open(pSet->pszIconv, "UTF-32LE");
+    std::string out;
+    out.reserve(w1251.size());
+    for (const char c : w1251) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+            continue;
+        }
+        const char32_t cp = codepage::ToUnicode(byte);
+        bool bWritten = false;
+        if (cd != reinterpret_cast<iconv_t>(-1)) {
+            const char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
+                                static_cast<char>((cp >> 16) & 0xFF), static_cast<char>(cp >> 24)};
+            char buffer[16];
+            char* pIn = const_cast<char*>(in);  // iconv's signature; the input is not written
+            char* pOut = buffer;
+            std::size_t nIn = sizeof in;
+            std::size_t nOut = sizeof buffer;
+            // A character is written whole or not at all; the state is reset for the next.
+            if (::iconv(cd, &pIn, &nIn, &pOut, &nOut) != static_cast<std::size_t>(-1) && nIn == 0 &&
+                ::iconv(cd, nullptr, nullptr, &pOut, &nOut) != static_cast<std::size_t>(-1)) {
+                out.append(buffer, static_cast<std::size_t>(pOut - buffer));
+                bWritten = true;
+            } else {
+                (void)::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+        if (!bWritten)
+            out += "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";";
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1))
+        ::iconv_close(cd);
+    return out;
+}
+
 Declaration PrescanDeclaration(std::string_view b)
 {
     Declaration result;

@@ -49,6 +49,13 @@ inline constexpr std::size_t kPrescanBytes = 1024;
 // standard's "replacement" set, and any that this system's iconv lacks.
 [[nodiscard]] bool CanRead(std::string_view encoding);
 
+// Windows-1251 text as a text in the set (a name EncodingForLabel gives) holds it: UTF-8 as
+// UTF-8, another set through iconv, each character the set has no form for as its numeric
+// character reference; in a set that cannot be written so (UTF-16, x-user-defined, one that
+// iconv lacks), every character beyond ASCII as its reference. Numeric references the text
+// holds stay as they are.
+[[nodiscard]] std::string FromWindows1251(std::string_view w1251, std::string_view encoding);
+
 // What the prescan found in bytes (the first kPrescanBytes of an article, or fewer).
 struct Declaration {
     std::optional<std::string_view> encoding;  // the declared set, UTF-16 and x-user-defined already turned

@@ -236,7 +236,38 @@ std::optional<std::size_t> EntryKeys::ArticleOf(std::string_view href) const
     return it->second.nArticle;
 }
 
-std::vector<PageLink> ReadLinks(std::string_view text, const EntryKeys& keys)
+namespace {
+
+// Bytes of a page in strSet as Windows-1251; the bytes as they are where they cannot be read
+// so (a span of a valid page always can).
+std::string FromPageSet(std::string_view bytes, std::string_view strSet)
+{
+    std::string text(bytes);
+    if (strSet == charset::kWindows1251)
+        return text;
+    const charset::ArticleCharset read = charset::ToWindows1251(text, strSet);
+    return read.problem == charset::Problem::None ? text : std::string(bytes);
+}
+
+}  // namespace
+
+std::string_view PageSet(std::string_view text)
+{
+    const std::string_view head = text.substr(0, charset::kPrescanBytes);
+    std::optional<std::string_view> set;
+    if (head.starts_with("\xEF\xBB\xBF"))
+        set = "UTF-8";
+    else if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF"))
+        return charset::kWindows1251;  // UTF-16: no anchor of it reads as one
+    else
+        set = charset::PrescanDeclaration(head).encoding;
+    if (!set || *set == charset::kWindows1251 || !charset::CanRead(*set))
+        return charset::kWindows1251;
+    std::string copy(text);
+    return charset::ToWindows1251(copy, *set).problem == charset::Problem::None ? *set : charset::kWindows1251;
+}
+
+std::vector<PageLink> ReadLinks(std::string_view text, const EntryKeys& keys, std::string_view strSet)
 {
     const std::vector<Anchor> anchors = FindAnchors(text);
     std::vector<PageLink> links;
@@ -250,8 +281,12 @@ std::vector<PageLink> ReadLinks(std::string_view text, const EntryKeys& keys)
             continue;
         PageLink link;
         link.nAt = anchor.nAt;
-        link.strHref = CString(*anchor.href);
-        link.article = keys.ArticleOf(*anchor.href);
+        if (strSet == charset::kWindows1251) {
+            link.strHref = CString(*anchor.href);
+        } else {
+            link.strHref = CString(FromPageSet(*anchor.href, strSet));
+        }
+        link.article = keys.ArticleOf(link.strHref.view());
 
         if (!bNoMoreEndTags && (endTag == npos || endTag < anchor.nEnd)) {
             endTag = FindEndTag(text, anchor.nEnd);
@@ -276,7 +311,18 @@ CString EntryPage::LinkText(const PageLink& link) const
 {
     if (!link.text)
         return {};
-    return CString(std::string_view(text).substr(link.text->nBegin, link.text->nEnd - link.text->nBegin));
+    const std::string_view bytes = std::string_view(text).substr(link.text->nBegin, link.text->nEnd - link.text->nBegin);
+    return strSet == charset::kWindows1251 ? CString(bytes) : CString(FromPageSet(bytes, strSet));
+}
+
+std::string EntryPage::Replaced(std::span<const SpanReplacement> replacements) const
+{
+    if (strSet == charset::kWindows1251)
+        return ReplaceSpans(text, replacements);
+    std::vector<SpanReplacement> inSet(replacements.begin(), replacements.end());
+    for (SpanReplacement& r : inSet)
+        r.strText = CString(charset::FromWindows1251(r.strText.view(), strSet));
+    return ReplaceSpans(text, inSet);
 }
 
 std::optional<CString> EntryPage::LastText(std::size_t nArticle) const
@@ -323,7 +369,8 @@ EntryPageRead ReadEntryPage(const CString& strPagePath, const EntryKeys& keys)
         return result;
     }
     file.Abort();
-    page.links = ReadLinks(page.text, keys);
+    page.strSet = PageSet(page.text);
+    page.links = ReadLinks(page.text, keys, page.strSet);
     result.bRead = true;
     return result;
 }

@@ -24,6 +24,14 @@
 //    comment) after it, markup and line breaks included. An anchor whose "</a" does not come before the next anchor's
 //    "<a" (or not at all) has the text up to the next "<" of its own line; with none there
 //    it is no entry.
+//
+// A page that an HTML editor saved in another character set says so (a byte order mark, or
+// the declaration that an article's set is read from: ArticleCharset.h). Its hrefs and link
+// texts are then read in that set, as Windows-1251 like everything the program holds, and a
+// link text written into it is written in that set (charset::FromWindows1251: a character
+// the set has no form for as its numeric character reference).
+// A declaration that cannot be read, or bytes not valid in the declared set, leave the page
+// Windows-1251, as they leave an article.
 
 #include <cstddef>
 #include <optional>
@@ -34,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/ArticleCharset.h"
 #include "framework/CString.h"
 #include "framework/Messages.h"
 #include "platform/FileStamp.h"
@@ -50,6 +59,7 @@ struct TextSpan {
 struct PageLink {
     std::size_t nAt = 0;                 // where its "<a" stands
     CString strHref;                     // the href's value, byte for byte as the page holds it
+                                         // (in Windows-1251 where the page is in another set)
     std::optional<TextSpan> text;        // its link text (rule 3); none: the anchor is no entry
     std::optional<std::size_t> article;  // its key: the article whose entry href it holds (rule 2)
 
@@ -85,8 +95,20 @@ private:
     std::unordered_map<std::string, Owner, Hash, std::equal_to<>> m_byHref;
 };
 
-// The anchors of a page's text (lines ended by LF) that have an href, in page order.
-[[nodiscard]] std::vector<PageLink> ReadLinks(std::string_view text, const EntryKeys& keys);
+// The anchors of a page's text (lines ended by LF) that have an href, in page order; strSet
+// is the set the page is in (a name that charset::EncodingForLabel gives).
+[[nodiscard]] std::vector<PageLink> ReadLinks(std::string_view text, const EntryKeys& keys,
+                                              std::string_view strSet = charset::kWindows1251);
+
+// The set a page's text is in: its byte order mark's or its declared set, where that can be
+// read and the text is valid in it; Windows-1251 otherwise.
+[[nodiscard]] std::string_view PageSet(std::string_view text);
+
+// A new link text for a span of a page's text.
+struct SpanReplacement {
+    TextSpan span;
+    CString strText;
+};
 
 // A page read for its entries.
 struct EntryPage {
@@ -94,9 +116,12 @@ struct EntryPage {
     std::size_t nLines = 0;
     std::vector<PageLink> links;    // in page order
     platform::FileStamp stamp;      // the file it was read from, as the read began
+    std::string_view strSet = charset::kWindows1251;  // the set it is in (PageSet)
 
-    // The link's text; empty when it has none.
+    // The link's text, in Windows-1251; empty when it has none.
     [[nodiscard]] CString LinkText(const PageLink& link) const;
+    // The text with each span replaced by its text (Windows-1251) as this page's set writes it.
+    [[nodiscard]] std::string Replaced(std::span<const SpanReplacement> replacements) const;
     // The link text of the article's last entry (rule 4); none when it has no entry.
     [[nodiscard]] std::optional<CString> LastText(std::size_t nArticle) const;
     // Whether some anchor holds one of the article's entry hrefs, entry or not.
@@ -112,11 +137,6 @@ struct EntryPageRead {
 // Reads the page at strPagePath whole and its links.
 [[nodiscard]] EntryPageRead ReadEntryPage(const CString& strPagePath, const EntryKeys& keys);
 
-// A new link text for a span of a page's text.
-struct SpanReplacement {
-    TextSpan span;
-    CString strText;
-};
 // The text with each span replaced by its text; the spans are in page order and do not
 // overlap (the link texts of one page never do).
 [[nodiscard]] std::string ReplaceSpans(std::string_view text, std::span<const SpanReplacement> replacements);

@@ -85,7 +85,7 @@ ApplyTitlesResult ApplyTitles(const CString& strPagePath, std::span<const Articl
     }
     if (!bWrite || result.changes.empty())
         return result;
-    const BOOL bWritten = WritePageText(strPagePath, ReplaceSpans(page.text, replacements), result.failure);
+    const BOOL bWritten = WritePageText(strPagePath, page.Replaced(replacements), result.failure);
     result.status = bWritten ? ApplyTitlesStatus::Written : ApplyTitlesStatus::WriteFailed;
     return result;
 }

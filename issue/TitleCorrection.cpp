@@ -121,7 +121,7 @@ std::string RetitledText(const EntryPage& page, const CString& strTitle, int* pn
     }
     if (pnEntries)
         *pnEntries = static_cast<int>(replacements.size());
-    return ReplaceSpans(page.text, replacements);
+    return page.Replaced(replacements);
 }
 
 }  // namespace issue

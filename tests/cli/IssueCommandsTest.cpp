@@ -73,6 +73,57 @@ TEST(IssueCommands, ContentsThenTitleThenRetitleThenTitle)
     EXPECT_EQ(raw.out, std::string("Спорт € и &#26085;&#26412; <b>"_w1251.view()));
 }
 
+// An editor saved the page in another character set: its entries are found, title shows
+// their texts, retitle writes the new title in the page's set and keeps the rest of the page
+// byte for byte, and the page made again carries the titles over into Windows-1251.
+TEST(IssueCommands, APageSavedInAnotherSetKeepsItsEntriesAndItsTitles)
+{
+    const std::string kUtf8Name = "Новости.htm";
+    const std::string kUtf8Title = "Спорт";
+    struct Row {
+        const char* name;
+        std::string head;
+        std::string href;         // "Новости.htm" in the page's set
+        std::string title;        // "Спорт" in it
+        std::string retitled;     // "Мир" as the page's set writes it
+    };
+    const Row rows[] = {
+        {"UTF-8, declared", "<html><head><meta charset=\"utf-8\"></head><body><ul>\n", kUtf8Name, kUtf8Title, "Мир"},
+        {"UTF-8 by its byte order mark", "\xEF\xBB\xBF<html><body><ul>\n", kUtf8Name, kUtf8Title, "Мир"},
+        {"KOI8-R, declared",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\"></head><body><ul>\n",
+         "\xEE\xCF\xD7\xCF\xD3\xD4\xC9.htm", "\xF3\xD0\xCF\xD2\xD4", "\xED\xC9\xD2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        WriteBytes(dir / kUtf8Name, "<p>news</p>\n");
+        WriteBytes(dir / "a.htm", "<p>alpha</p>\n");
+        const std::string tail = "</a></li>\n<li><a href=\"a.htm\">Alpha</a></li>\n</ul></body></html>\n";
+        const std::string lead = row.head + "<li><a href=\"" + row.href + "\">";
+        WriteBytes(dir / "index.htm", lead + row.title + tail);
+        const std::string folder = dir.path().string();
+
+        const ProgramRun title = RunCli({"title", folder, kUtf8Name});
+        EXPECT_EQ(title.status, 0) << title.err;
+        EXPECT_EQ(title.out, kUtf8Title + "\n");
+
+        const ProgramRun retitle = RunCli({"retitle", folder, kUtf8Name, "Мир"});
+        EXPECT_EQ(retitle.status, 0) << retitle.err;
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), lead + row.retitled + tail);
+        EXPECT_EQ(RunCli({"title", folder, kUtf8Name}).out, "Мир\n");
+
+        const ProgramRun contents = RunCli({"contents", folder});
+        EXPECT_EQ(contents.status, 0) << contents.err;
+        TempDir reference;
+        const std::vector<CString> names = {"a.htm", "Новости.htm"_w1251};
+        const std::vector<std::optional<CString>> titles = {CString("Alpha"), "Мир"_w1251};
+        AfxMessage failure;
+        ASSERT_TRUE(issue::WriteContentsPage(reference.Program("index.htm"), names, failure, titles));
+        EXPECT_EQ(ReadBytes(dir / "index.htm"), ReadBytes(reference / "index.htm"));
+    }
+}
+
 // A title with CR LF or CR line breaks (read from a file written on Windows, say) is written
 // with LF ones, as the title dialog writes what is pasted into it: the page keeps LF line
 // ends, and title shows the lines as they were given.

@@ -246,6 +246,30 @@ std::string ReadAll(charset::ArticleReader& reader, unsigned seed)
 
 // An article that declares no other set comes out of the reader exactly as it went in, in
 // whatever pieces it is read; this is what keeps every Windows-1251 article as it always was.
+// The way back, for a title written into a page in another set: what the set has a form for
+// in that form, the rest as references.
+TEST(ArticleCharsetTest, Windows1251TextIsWrittenInAnotherSet)
+{
+    struct Case {
+        std::string_view set;
+        std::string text;      // Windows-1251
+        std::string written;
+    };
+    const std::string text = W("Мир € &#26085; x");
+    const Case cases[] = {
+        {"windows-1251", text, text},
+        {"UTF-8", text, "Мир € &#26085; x"},
+        {"KOI8-R", text, "\xED\xC9\xD2 &#8364; &#26085; x"},
+        {"windows-1252", text, "&#1052;&#1080;&#1088; \x80 &#26085; x"},
+        {"UTF-16LE", text, "&#1052;&#1080;&#1088; &#8364; &#26085; x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.set));
+        const std::string written = charset::FromWindows1251(c.text, c.set);
+        EXPECT_EQ(Show(written), Show(c.written));
+    }
+}
+
 TEST(ArticleCharsetTest, TheReaderPassesWindows1251ArticlesByteForByte)
 {
     std::mt19937 random(1251);
