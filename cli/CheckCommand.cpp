@@ -76,8 +76,9 @@ int cli::RunCheck(const CheckOptions& options)
     }
     const CString strPage = folder + issue::kPathSeparator + issue::kContentsPageName;
     // A copy that an unfinished rewrite left: the page was read whole all the same.
-    if (const std::optional<AfxMessage> notice = platform::PageCopyNotice(strPage))
-        Complain(*notice);
+    const std::optional<AfxMessage> copyNotice = platform::PageCopyNotice(strPage);
+    if (copyNotice)
+        Complain(*copyNotice);
     if (result.bPageMissing)
         Complain("there is no contents page " + Quoted(strPage) + ": no article has a link");
     const issue::IssueFindings& findings = result.findings;
@@ -93,6 +94,12 @@ int cli::RunCheck(const CheckOptions& options)
             {"folder", codepage::ToUtf8(folder)},
             {"page", codepage::ToUtf8(strPage)},
             {"page_exists", !result.bPageMissing},
+            // The copy of its old bytes that a rewrite in place which did not finish left, and
+            // whether the page was torn and so read from it; null when there is none.
+            {"unfinished_rewrite",
+             copyNotice ? nlohmann::ordered_json{{"copy", codepage::ToUtf8(copyNotice->names.at(1))},
+                                                 {"page_read_from_copy", copyNotice->id == AfxMsg::PageReadFromCopy}}
+                        : nlohmann::ordered_json(nullptr)},
             {"links_to_missing_articles", Names(findings.linksToMissing)},
             {"articles_without_link", Names(findings.unlinked)},
             {"articles_with_several_entries", repeated},

@@ -10,6 +10,8 @@
 #include <spawn.h>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "framework/CodePage.h"
 #include "framework/PrivateDir.h"
 #include "issue/ContentsPage.h"
@@ -439,6 +441,19 @@ TEST(IssueCommands, APageLeftByAKilledRewriteIsPutRightByTheNextRun)
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         const std::string left = ReadBytes(dir / "index.htm");
         const bool bTorn = left != page && left != expected;
+
+        // check names the copy that a kill as the bytes change leaves (one killed as the copy
+        // is begun leaves none that counts), and reads a torn page from it.
+        const ProgramRun check = RunCli({"check", "--json", dir.path().string()});
+        const nlohmann::json found = nlohmann::json::parse(check.out, nullptr, false);
+        ASSERT_FALSE(found.is_discarded()) << check.out;
+        if (bAtTheBytes) {
+            ASSERT_TRUE(found["unfinished_rewrite"].is_object()) << check.out;
+            EXPECT_EQ(found["unfinished_rewrite"]["page_read_from_copy"], bTorn);
+            EXPECT_NE(found["unfinished_rewrite"]["copy"].get<std::string>().find(state.Folder().string()), std::string::npos);
+        } else {
+            EXPECT_TRUE(found["unfinished_rewrite"].is_null()) << check.out;
+        }
 
         const ProgramRun run = RunCli({"contents", dir.path().string()});
 

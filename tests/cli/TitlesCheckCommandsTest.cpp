@@ -312,6 +312,21 @@ TEST_F(TitlesCheckCommandsTest, APageLeftTornIsReadFromItsCopyAndSaidSo)
 
     const ProgramRun check = RunCli({"check", folder});
     EXPECT_EQ(check.err, notice);
+    // In JSON the copy is named, and whether the page was read from it: a whole page beside
+    // its copy is read as it is.
+    for (const bool bTorn : {true, false}) {
+        SCOPED_TRACE(bTorn ? "torn" : "whole");
+        if (!bTorn)
+            WriteBytes(dir / "index.htm", old);
+        const ProgramRun json = RunCli({"check", "--json", folder});
+        const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+        ASSERT_FALSE(document.is_discarded()) << json.out;
+        EXPECT_EQ(document["unfinished_rewrite"],
+                  nlohmann::json({{"copy", copy.string()}, {"page_read_from_copy", bTorn}}));
+    }
+    WriteBytes(dir / "index.htm", now);
+    fs::remove(copy);
+    EXPECT_TRUE(nlohmann::json::parse(RunCli({"check", "--json", folder}).out)["unfinished_rewrite"].is_null());
 }
 
 TEST_F(TitlesCheckCommandsTest, AFolderThatCannotBeReadFails)
