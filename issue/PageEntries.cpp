@@ -211,9 +211,9 @@ EntryKeys::EntryKeys(const CString& strFolder, std::span<const CString> names) :
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == kContentsPageName || names[i].IsEmpty())
             continue;
-        const std::vector<CString> hrefs = EntryHrefs(strFolder, names[i]);
+        std::vector<CString> hrefs = EntryHrefs(strFolder, names[i]);
         for (std::size_t form = 0; form < hrefs.size(); ++form) {
-            const auto [it, bNew] = m_byHref.try_emplace(hrefs[form].str(), Owner{form, i});
+            const auto [it, bNew] = m_byHref.try_emplace(std::move(hrefs[form]), Owner{form, i});
             if (!bNew && form < it->second.nForm)
                 it->second = Owner{form, i};
         }

@@ -72,16 +72,26 @@ public:
     [[nodiscard]] std::optional<std::size_t> ArticleOf(std::string_view href) const;
 
 private:
+    // The keys are the hrefs EntryHrefs gives, moved in; a page's hrefs are looked up as they
+    // stand in its text.
+    static std::string_view View(const CString& s) { return s.view(); }
+    static std::string_view View(std::string_view s) { return s; }
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+        template <class Key>
+        std::size_t operator()(const Key& key) const { return std::hash<std::string_view>{}(View(key)); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const { return View(a) == View(b); }
     };
     struct Owner {
         std::size_t nForm = 0;  // the place of the href among the article's EntryHrefs
         std::size_t nArticle = 0;
     };
     std::size_t m_nArticles = 0;
-    std::unordered_map<std::string, Owner, Hash, std::equal_to<>> m_byHref;
+    std::unordered_map<CString, Owner, Hash, Equal> m_byHref;
 };
 
 // The anchors of a page's text (lines ended by LF) that have an href, in page order.
