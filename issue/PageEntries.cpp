@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "issue/PageEntries.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "framework/CArchive.h"
@@ -158,8 +159,12 @@ constexpr std::size_t npos = std::string_view::npos;
         while (i < n && IsSpace(text[i]))
             ++i;
         if (i < n && (text[i] == '"' || text[i] == '\'')) {
-            const std::size_t close = text.find_first_of(text[i] == '"' ? "\"<" : "'<", i + 1);
-            if (close == npos || text[close] == '<')
+            // A plain loop: find_first_of looks each byte up in its set by a call of memchr.
+            const char quote = text[i];
+            std::size_t close = i + 1;
+            while (close < n && text[close] != quote && text[close] != '<')
+                ++close;
+            if (close == n || text[close] == '<')
                 return first + 1;
             i = close + 1;
         } else {
@@ -240,6 +245,7 @@ std::vector<PageLink> ReadLinks(std::string_view text, const EntryKeys& keys)
 {
     const std::vector<Anchor> anchors = FindAnchors(text);
     std::vector<PageLink> links;
+    links.reserve(anchors.size());
     // The queries go forward through the text, so the end tag found for one anchor serves the
     // next ones until they pass it: the page is searched once however its tags stand.
     std::size_t endTag = npos;
@@ -309,6 +315,10 @@ EntryPageRead ReadEntryPage(const CString& strPagePath, const EntryKeys& keys)
     }
     EntryPage& page = result.page;
     try {
+        // The text is at most the file and an LF that ends its last line; the room is taken
+        // at once instead of growing line by line (up to a bound, past which it grows).
+        constexpr unsigned long long kMaxRoom = 64ULL << 20;
+        page.text.reserve(static_cast<std::size_t>(std::min(file.GetLength(), kMaxRoom)) + 1);
         CArchive ar(&file, CArchive::load, platform::kPageBuffer);
         CString strLine;
         while (ar.ReadString(strLine)) {
