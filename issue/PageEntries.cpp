@@ -2,7 +2,9 @@
 #include "issue/PageEntries.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <functional>
 
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
@@ -212,33 +214,69 @@ std::vector<Anchor> FindAnchors(std::string_view text)
 
 EntryKeys::EntryKeys(const CString& strFolder, std::span<const CString> names) : m_nArticles(names.size())
 {
-    m_byHref.reserve(names.size() * 2);
+    // Every href first, so that the table is made once, at its size.
+    std::size_t nBytes = 0;
+    for (const CString& name : names)
+        nBytes += static_cast<std::size_t>(name.GetLength());
+    m_bytes.reserve(nBytes);
+    m_keys.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == kContentsPageName || names[i].IsEmpty())
             continue;
-        std::vector<CString> hrefs = EntryHrefs(strFolder, names[i]);
+        const std::vector<CString> hrefs = EntryHrefs(strFolder, names[i]);
         for (std::size_t form = 0; form < hrefs.size(); ++form) {
-            const auto [it, bNew] = m_byHref.try_emplace(std::move(hrefs[form]), Owner{form, i});
-            if (!bNew && form < it->second.nForm)
-                it->second = Owner{form, i};
+            m_keys.push_back({m_bytes.size(), static_cast<std::size_t>(hrefs[form].GetLength()), Owner{form, i}});
+            m_bytes += hrefs[form].view();
         }
     }
+    if (m_keys.empty())
+        return;
+    m_slots.assign(std::bit_ceil(m_keys.size() * 2), 0);
+    // A key whose href an earlier one has stays out of the table; it only gives the earlier
+    // key its article when its form comes first.
+    for (std::size_t k = 0; k < m_keys.size(); ++k) {
+        std::size_t& slot = m_slots[SlotOf(BytesOf(m_keys[k]))];
+        if (slot == 0) {
+            slot = k + 1;
+            continue;
+        }
+        Owner& owner = m_keys[slot - 1].owner;
+        if (m_keys[k].owner.nForm < owner.nForm)
+            owner = m_keys[k].owner;
+    }
+}
+
+std::size_t EntryKeys::SlotOf(std::string_view href) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = std::hash<std::string_view>{}(href) & mask;
+    while (m_slots[at] != 0 && BytesOf(m_keys[m_slots[at] - 1]) != href)
+        at = (at + 1) & mask;
+    return at;
+}
+
+const EntryKeys::Key* EntryKeys::Find(std::string_view href) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t slot = m_slots[SlotOf(href)];
+    return slot == 0 ? nullptr : &m_keys[slot - 1];
 }
 
 std::optional<std::size_t> EntryKeys::ArticleOf(std::string_view href) const
 {
-    auto it = m_byHref.find(href);
+    const Key* key = Find(href);
     // An HTML editor that saves the page writes the "&" of R&D.htm's href as "&amp;": the
     // href whose character references a browser decodes to an article's form is its entry.
-    if (it == m_byHref.end() && href.find('&') != std::string_view::npos) {
+    if (key == nullptr && href.find('&') != std::string_view::npos) {
         const std::optional<CString> decoded =
             codepage::FromUtf8(DecodedValue(href), codepage::Unmappable::NumericReference);
         if (decoded && decoded->view() != href)
-            it = m_byHref.find(decoded->view());
+            key = Find(decoded->view());
     }
-    if (it == m_byHref.end())
+    if (key == nullptr)
         return std::nullopt;
-    return it->second.nArticle;
+    return key->owner.nArticle;
 }
 
 std::vector<PageLink> ReadLinks(std::string_view text, const EntryKeys& keys)

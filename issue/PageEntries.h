@@ -30,7 +30,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -72,26 +71,32 @@ public:
     [[nodiscard]] std::optional<std::size_t> ArticleOf(std::string_view href) const;
 
 private:
-    // The keys are the hrefs EntryHrefs gives, moved in; a page's hrefs are looked up as they
-    // stand in its text.
-    static std::string_view View(const CString& s) { return s.view(); }
-    static std::string_view View(std::string_view s) { return s; }
-    struct Hash {
-        using is_transparent = void;
-        template <class Key>
-        std::size_t operator()(const Key& key) const { return std::hash<std::string_view>{}(View(key)); }
-    };
-    struct Equal {
-        using is_transparent = void;
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const { return View(a) == View(b); }
-    };
     struct Owner {
         std::size_t nForm = 0;  // the place of the href among the article's EntryHrefs
         std::size_t nArticle = 0;
     };
+    // An href: its bytes in m_bytes, and the article it is an entry of.
+    struct Key {
+        std::size_t nBegin = 0;
+        std::size_t nLength = 0;
+        Owner owner;
+    };
+    [[nodiscard]] std::string_view BytesOf(const Key& key) const
+    {
+        return std::string_view(m_bytes).substr(key.nBegin, key.nLength);
+    }
+    // The slot of m_slots that holds the key of href, or the empty one where it would go.
+    [[nodiscard]] std::size_t SlotOf(std::string_view href) const;
+    [[nodiscard]] const Key* Find(std::string_view href) const;
+
     std::size_t m_nArticles = 0;
-    std::unordered_map<CString, Owner, Hash, Equal> m_byHref;
+    // The hrefs of every article side by side, a key for each, and an open-addressed table of
+    // the keys found by their hrefs (linear probing, at most half full; 0 is an empty slot,
+    // else the key's index + 1). A folder's keys so take a few allocations instead of two an
+    // href, and a copy of them points into nothing of the original's.
+    std::string m_bytes;
+    std::vector<Key> m_keys;
+    std::vector<std::size_t> m_slots;
 };
 
 // The anchors of a page's text (lines ended by LF) that have an href, in page order.
