@@ -36,7 +36,7 @@ void WriteContentsHead(CArchive& ar)
 }
 
 // "<li><a href=\"", the target, "\">", the text, "</a></li>\n": 25 bytes and the two strings.
-void WriteContentsEntry(CArchive& ar, const CString& strTarget, CString strText)
+void WriteContentsEntry(CArchive& ar, const CString& strTarget, const CString& strText)
 {
     ar.WriteString("<li><a href=\"");
     ar.WriteString(strTarget);
@@ -236,7 +236,7 @@ CString EscapedName(const CString& strName, bool bAmpersand)
         else
             text += c;
     }
-    return CString(text);
+    return CString(std::move(text));
 }
 
 [[nodiscard]] bool IsBlank(std::string_view text)
@@ -273,9 +273,9 @@ OldEntries ReadOldEntries(const CString& strPagePath, const EntryKeys& keys, std
         if (!link.IsEntry())
             continue;
         const std::size_t i = *link.article;
-        const CString strText = read.page.LinkText(link);
+        CString strText = read.page.LinkText(link);
         // The last entry gives the text, a blank one none.
-        old.texts[i] = IsBlank(strText.view()) ? std::nullopt : std::optional<CString>(strText);
+        old.texts[i] = IsBlank(strText.view()) ? std::nullopt : std::optional<CString>(std::move(strText));
         if (!seen[i]) {
             seen[i] = true;
             old.order.push_back(i);
@@ -286,13 +286,16 @@ OldEntries ReadOldEntries(const CString& strPagePath, const EntryKeys& keys, std
 
 namespace {
 
+// The href of each name (ContentsHref), left empty for a name that is its own href (most
+// are), so that those take no copy: WritePage writes the name there.
 std::vector<CString> HrefsOf(const CString& strPagePath, std::span<const CString> names)
 {
     const CString strFolder = FolderOf(strPagePath);
-    std::vector<CString> hrefs;
-    hrefs.reserve(names.size());
-    for (const CString& name : names)
-        hrefs.push_back(ContentsHref(strFolder, name));
+    std::vector<CString> hrefs(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!IsPlainName(names[i].view()))
+            hrefs[i] = ContentsHref(strFolder, names[i]);
+    }
     return hrefs;
 }
 
@@ -306,8 +309,11 @@ BOOL WritePage(const CString& strPagePath, std::span<const CString> names, std::
             for (std::size_t i = 0; i < names.size(); ++i) {
                 if (names[i] == kContentsPageName)
                     continue;
-                const bool bTitled = i < titles.size() && titles[i].has_value();
-                WriteContentsEntry(ar, hrefs[i], bTitled ? *titles[i] : ContentsLinkText(names[i]));
+                const CString& strHref = hrefs[i].IsEmpty() ? names[i] : hrefs[i];
+                if (i < titles.size() && titles[i].has_value())
+                    WriteContentsEntry(ar, strHref, *titles[i]);
+                else
+                    WriteContentsEntry(ar, strHref, ContentsLinkText(names[i]));
             }
             WriteContentsClosing(ar);
         },
