@@ -134,9 +134,12 @@ constexpr std::size_t npos = std::string_view::npos;
 // as the editor meant it, instead of running on into the next tags.
 [[nodiscard]] std::size_t TagEnd(std::string_view text, std::size_t pos)
 {
-    const std::size_t first = text.find('>', pos);
-    if (first == npos)
-        return npos;
+    // The first ">" is looked for only where such a value needs it; otherwise the ">" that
+    // ends the tag is met on the way.
+    const auto afterFirst = [&text, pos] {
+        const std::size_t first = text.find('>', pos);
+        return first == npos ? npos : first + 1;
+    };
     const std::size_t n = text.size();
     const auto endsName = [&text](std::size_t i) { return IsSpace(text[i]) || text[i] == '/' || text[i] == '>'; };
     std::size_t i = pos;
@@ -167,7 +170,7 @@ constexpr std::size_t npos = std::string_view::npos;
             while (close < n && text[close] != quote && text[close] != '<')
                 ++close;
             if (close == n || text[close] == '<')
-                return first + 1;
+                return afterFirst();
             i = close + 1;
         } else {
             while (i < n && !IsSpace(text[i]) && text[i] != '>')
@@ -225,7 +228,8 @@ EntryKeys::EntryKeys(const CString& strFolder, std::span<const CString> names) :
             continue;
         const std::vector<CString> hrefs = EntryHrefs(strFolder, names[i]);
         for (std::size_t form = 0; form < hrefs.size(); ++form) {
-            m_keys.push_back({m_bytes.size(), static_cast<std::size_t>(hrefs[form].GetLength()), Owner{form, i}});
+            m_keys.push_back({m_bytes.size(), static_cast<std::size_t>(hrefs[form].GetLength()),
+                              std::hash<std::string_view>{}(hrefs[form].view()), Owner{form, i}});
             m_bytes += hrefs[form].view();
         }
     }
@@ -235,7 +239,7 @@ EntryKeys::EntryKeys(const CString& strFolder, std::span<const CString> names) :
     // A key whose href an earlier one has stays out of the table; it only gives the earlier
     // key its article when its form comes first.
     for (std::size_t k = 0; k < m_keys.size(); ++k) {
-        std::size_t& slot = m_slots[SlotOf(BytesOf(m_keys[k]))];
+        std::size_t& slot = m_slots[SlotOf(BytesOf(m_keys[k]), m_keys[k].nHash)];
         if (slot == 0) {
             slot = k + 1;
             continue;
@@ -246,11 +250,15 @@ EntryKeys::EntryKeys(const CString& strFolder, std::span<const CString> names) :
     }
 }
 
-std::size_t EntryKeys::SlotOf(std::string_view href) const
+std::size_t EntryKeys::SlotOf(std::string_view href, std::size_t nHash) const
 {
     const std::size_t mask = m_slots.size() - 1;
-    std::size_t at = std::hash<std::string_view>{}(href) & mask;
-    while (m_slots[at] != 0 && BytesOf(m_keys[m_slots[at] - 1]) != href)
+    const auto holds = [&](std::size_t slot) {
+        const Key& key = m_keys[slot - 1];
+        return key.nHash == nHash && BytesOf(key) == href;
+    };
+    std::size_t at = nHash & mask;
+    while (m_slots[at] != 0 && !holds(m_slots[at]))
         at = (at + 1) & mask;
     return at;
 }
@@ -259,7 +267,7 @@ const EntryKeys::Key* EntryKeys::Find(std::string_view href) const
 {
     if (m_slots.empty())
         return nullptr;
-    const std::size_t slot = m_slots[SlotOf(href)];
+    const std::size_t slot = m_slots[SlotOf(href, std::hash<std::string_view>{}(href))];
     return slot == 0 ? nullptr : &m_keys[slot - 1];
 }
 

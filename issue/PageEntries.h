@@ -75,18 +75,20 @@ private:
         std::size_t nForm = 0;  // the place of the href among the article's EntryHrefs
         std::size_t nArticle = 0;
     };
-    // An href: its bytes in m_bytes, and the article it is an entry of.
+    // An href: its bytes in m_bytes, their hash, and the article it is an entry of.
     struct Key {
         std::size_t nBegin = 0;
         std::size_t nLength = 0;
+        std::size_t nHash = 0;
         Owner owner;
     };
     [[nodiscard]] std::string_view BytesOf(const Key& key) const
     {
         return std::string_view(m_bytes).substr(key.nBegin, key.nLength);
     }
-    // The slot of m_slots that holds the key of href, or the empty one where it would go.
-    [[nodiscard]] std::size_t SlotOf(std::string_view href) const;
+    // The slot of m_slots that holds the key of href (whose hash is nHash), or the empty one
+    // where it would go.
+    [[nodiscard]] std::size_t SlotOf(std::string_view href, std::size_t nHash) const;
     [[nodiscard]] const Key* Find(std::string_view href) const;
 
     std::size_t m_nArticles = 0;
