@@ -2,6 +2,7 @@
 #include "issue/ContentsPage.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,7 @@ void WriteContentsHead(CArchive& ar)
 }
 
 // "<li><a href=\"", the target, "\">", the text, "</a></li>\n": 25 bytes and the two strings.
-void WriteContentsEntry(CArchive& ar, const CString& strTarget, CString strText)
+void WriteContentsEntry(CArchive& ar, const CString& strTarget, const CString& strText)
 {
     ar.WriteString("<li><a href=\"");
     ar.WriteString(strTarget);
@@ -49,16 +50,16 @@ void WriteContentsClosing(CArchive& ar)
     ar.WriteString("</ul>\n</html>\n");
 }
 
-bool IsHexDigit(char c)
+constexpr bool IsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// A piece of an href: a byte of the name, or a numeric character reference that stands for a
-// combining mark (written as it is).
+// A piece of an href: a byte of the name, or a combining mark, which Windows-1251 has no byte
+// for and which is written as a numeric character reference.
 struct HrefPiece {
     char byte = 0;
-    std::string reference;
+    char32_t mark = 0;  // 0: the piece is the byte
 };
 
 // Which bytes an href percent-encodes: those the page writer encodes now, those it encoded
@@ -69,39 +70,47 @@ enum class HrefBytes {
     None,
 };
 
-// The pieces as the href holds them. A byte that would end the attribute (a double quote),
-// put a tag into the page ("<", ">"), start a fragment or a query ("#", "?"), read as an
-// escape ("%" before two hexadecimal digits) or as a character reference ("&"), be read as
-// "/" ("\"), or make the start of the href a scheme (":", as in "mailto:x.htm") is
-// percent-encoded, and so is a control byte and a space that begins the href, which a browser
-// strips. Every other byte stays as it is.
+// Whether the href percent-encodes the byte c: bFirst when c begins the href, bEscape when c
+// is a "%" before two hexadecimal digits. A byte that would end the attribute (a double
+// quote), put a tag into the page ("<", ">"), start a fragment or a query ("#", "?"), read as
+// an escape or as a character reference ("&"), be read as "/" ("\"), or make the start of
+// the href a scheme (":", as in "mailto:x.htm") is encoded, and so is a control byte and a
+// space that begins the href, which a browser strips. Every other byte stays as it is.
+constexpr bool IsEncoded(char c, HrefBytes encoded, bool bFirst, bool bEscape)
+{
+    const auto u = static_cast<unsigned char>(c);
+    switch (encoded) {
+    case HrefBytes::Now:
+        if (c == '&' || c == '\\' || c == ':' || (c == ' ' && bFirst))
+            return true;
+        [[fallthrough]];
+    case HrefBytes::Earlier:
+        return u < 0x20 || c == '"' || c == '<' || c == '>' || c == '#' || c == '?' || bEscape;
+    case HrefBytes::None:
+        break;
+    }
+    return false;
+}
+
 CString EncodeHref(const std::vector<HrefPiece>& pieces, HrefBytes encoded)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const auto isByte = [&pieces](std::size_t i) { return i < pieces.size() && pieces[i].reference.empty(); };
+    const auto isHexByte = [&pieces](std::size_t i) {
+        return i < pieces.size() && pieces[i].mark == 0 && IsHexDigit(pieces[i].byte);
+    };
     std::string href;
     href.reserve(pieces.size() + 8);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (!pieces[i].reference.empty()) {
-            href += pieces[i].reference;
+        if (pieces[i].mark != 0) {
+            href += "&#";
+            href += std::to_string(static_cast<unsigned long>(pieces[i].mark));
+            href += ';';
             continue;
         }
         const char c = pieces[i].byte;
         const auto u = static_cast<unsigned char>(c);
-        const bool bEscape = c == '%' && isByte(i + 1) && isByte(i + 2) && IsHexDigit(pieces[i + 1].byte) &&
-                             IsHexDigit(pieces[i + 2].byte);
-        bool bEncode = false;
-        switch (encoded) {
-        case HrefBytes::Now:
-            bEncode = c == '&' || c == '\\' || c == ':' || (c == ' ' && i == 0);
-            [[fallthrough]];
-        case HrefBytes::Earlier:
-            bEncode = bEncode || u < 0x20 || c == '"' || c == '<' || c == '>' || c == '#' || c == '?' || bEscape;
-            break;
-        case HrefBytes::None:
-            break;
-        }
-        if (bEncode) {
+        const bool bEscape = c == '%' && isHexByte(i + 1) && isHexByte(i + 2);
+        if (IsEncoded(c, encoded, i == 0, bEscape)) {
             href += '%';
             href += kHex[u >> 4];
             href += kHex[u & 0x0F];
@@ -109,7 +118,45 @@ CString EncodeHref(const std::vector<HrefPiece>& pieces, HrefBytes encoded)
             href += c;
         }
     }
-    return CString(href);
+    return CString(std::move(href));
+}
+
+// What each byte of a name can make of its hrefs, decided once for all 256 so that most names
+// need neither the conversion to UTF-8 nor the encoding: whether some href may percent-encode
+// it (HrefBytes::Now encodes every byte that Earlier does; a space and a "%" count wherever
+// they stand, though only one that begins the href and one before two hexadecimal digits are
+// encoded), and whether it is a letter that Unicode also writes as a letter and a combining
+// mark, so that the file on disk may be named otherwise.
+struct ByteTraits {
+    bool bMayEncode = false;
+    bool bComposed = false;
+};
+constexpr std::array<ByteTraits, 256> kByteTraits = [] {
+    std::array<ByteTraits, 256> table{};
+    for (std::size_t u = 0; u < table.size(); ++u) {
+        const auto c = static_cast<char>(u);
+        const char32_t cp = codepage::ToUnicode(static_cast<unsigned char>(u));
+        table[u].bMayEncode = IsEncoded(c, HrefBytes::Now, true, c == '%');
+        for (const codepage::Composition& composition : codepage::kCompositions)
+            table[u].bComposed = table[u].bComposed || cp == composition.composed;
+    }
+    return table;
+}();
+
+[[nodiscard]] bool HasComposedLetter(std::string_view name)
+{
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return kByteTraits[static_cast<unsigned char>(c)].bComposed; });
+}
+
+// Whether every href of the name is the name's own bytes: it has no byte that an href may
+// encode and no letter that the file on disk may hold decomposed.
+[[nodiscard]] bool IsPlainName(std::string_view name)
+{
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const ByteTraits traits = kByteTraits[static_cast<unsigned char>(c)];
+        return traits.bMayEncode || traits.bComposed;
+    });
 }
 
 std::vector<HrefPiece> BytesOf(const CString& strName)
@@ -117,7 +164,7 @@ std::vector<HrefPiece> BytesOf(const CString& strName)
     std::vector<HrefPiece> pieces;
     pieces.reserve(static_cast<std::size_t>(strName.GetLength()));
     for (const char c : strName.view())
-        pieces.push_back({c, {}});
+        pieces.push_back({c, 0});
     return pieces;
 }
 
@@ -125,10 +172,10 @@ std::vector<HrefPiece> BytesOf(const CString& strName)
 // disk as a letter and a combining mark keeps the mark, as a reference.
 std::vector<HrefPiece> PiecesOnDisk(const CString& strFolder, const CString& strName)
 {
-    const std::string utf8 = codepage::ToUtf8(strName);
     // Only a name with a letter that has a decomposed form can be written otherwise on disk.
-    if (codepage::Decompose(utf8) == utf8)
+    if (!HasComposedLetter(strName.view()))
         return BytesOf(strName);
+    const std::string utf8 = codepage::ToUtf8(strName);
     const bool bSeparated = !strFolder.IsEmpty() && strFolder[strFolder.GetLength() - 1] == kPathSeparator;
     const std::string native = AfxNativePath(bSeparated ? strFolder + strName : strFolder + kPathSeparator + strName);
     const std::string_view onDisk = std::string_view(native).substr(native.rfind('/') + 1);
@@ -142,9 +189,9 @@ std::vector<HrefPiece> PiecesOnDisk(const CString& strFolder, const CString& str
         if (!cp)
             return BytesOf(strName);
         if (const std::optional<unsigned char> byte = codepage::FromUnicode(*cp))
-            pieces.push_back({static_cast<char>(*byte), {}});
+            pieces.push_back({static_cast<char>(*byte), 0});
         else
-            pieces.push_back({0, "&#" + std::to_string(static_cast<unsigned long>(*cp)) + ";"});
+            pieces.push_back({0, *cp});
     }
     return pieces;
 }
@@ -153,11 +200,15 @@ std::vector<HrefPiece> PiecesOnDisk(const CString& strFolder, const CString& str
 
 CString ContentsHref(const CString& strFolder, const CString& strName)
 {
+    if (IsPlainName(strName.view()))
+        return strName;
     return EncodeHref(PiecesOnDisk(strFolder, strName), HrefBytes::Now);
 }
 
 std::vector<CString> EntryHrefs(const CString& strFolder, const CString& strName)
 {
+    if (IsPlainName(strName.view()))
+        return {strName};
     const std::vector<HrefPiece> pieces = PiecesOnDisk(strFolder, strName);
     std::vector<CString> hrefs;
     for (CString href : {EncodeHref(pieces, HrefBytes::Now), EncodeHref(pieces, HrefBytes::Earlier),
@@ -185,7 +236,7 @@ CString EscapedName(const CString& strName, bool bAmpersand)
         else
             text += c;
     }
-    return CString(text);
+    return CString(std::move(text));
 }
 
 [[nodiscard]] bool IsBlank(std::string_view text)
@@ -222,9 +273,9 @@ OldEntries ReadOldEntries(const CString& strPagePath, const EntryKeys& keys, std
         if (!link.IsEntry())
             continue;
         const std::size_t i = *link.article;
-        const CString strText = read.page.LinkText(link);
+        CString strText = read.page.LinkText(link);
         // The last entry gives the text, a blank one none.
-        old.texts[i] = IsBlank(strText.view()) ? std::nullopt : std::optional<CString>(strText);
+        old.texts[i] = IsBlank(strText.view()) ? std::nullopt : std::optional<CString>(std::move(strText));
         if (!seen[i]) {
             seen[i] = true;
             old.order.push_back(i);
@@ -235,13 +286,16 @@ OldEntries ReadOldEntries(const CString& strPagePath, const EntryKeys& keys, std
 
 namespace {
 
+// The href of each name (ContentsHref), left empty for a name that is its own href (most
+// are), so that those take no copy: WritePage writes the name there.
 std::vector<CString> HrefsOf(const CString& strPagePath, std::span<const CString> names)
 {
     const CString strFolder = FolderOf(strPagePath);
-    std::vector<CString> hrefs;
-    hrefs.reserve(names.size());
-    for (const CString& name : names)
-        hrefs.push_back(ContentsHref(strFolder, name));
+    std::vector<CString> hrefs(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!IsPlainName(names[i].view()))
+            hrefs[i] = ContentsHref(strFolder, names[i]);
+    }
     return hrefs;
 }
 
@@ -256,8 +310,11 @@ BOOL WritePage(const CString& strPagePath, std::span<const CString> names, std::
             for (std::size_t i = 0; i < names.size(); ++i) {
                 if (names[i] == kContentsPageName)
                     continue;
-                const bool bTitled = i < titles.size() && titles[i].has_value();
-                WriteContentsEntry(ar, hrefs[i], bTitled ? *titles[i] : ContentsLinkText(names[i]));
+                const CString& strHref = hrefs[i].IsEmpty() ? names[i] : hrefs[i];
+                if (i < titles.size() && titles[i].has_value())
+                    WriteContentsEntry(ar, strHref, *titles[i]);
+                else
+                    WriteContentsEntry(ar, strHref, ContentsLinkText(names[i]));
             }
             WriteContentsClosing(ar);
         },

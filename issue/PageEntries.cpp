@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "issue/PageEntries.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <functional>
 
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
@@ -131,9 +134,12 @@ constexpr std::size_t npos = std::string_view::npos;
 // as the editor meant it, instead of running on into the next tags.
 [[nodiscard]] std::size_t TagEnd(std::string_view text, std::size_t pos)
 {
-    const std::size_t first = text.find('>', pos);
-    if (first == npos)
-        return npos;
+    // The first ">" is looked for only where such a value needs it; otherwise the ">" that
+    // ends the tag is met on the way.
+    const auto afterFirst = [&text, pos] {
+        const std::size_t first = text.find('>', pos);
+        return first == npos ? npos : first + 1;
+    };
     const std::size_t n = text.size();
     const auto endsName = [&text](std::size_t i) { return IsSpace(text[i]) || text[i] == '/' || text[i] == '>'; };
     std::size_t i = pos;
@@ -158,9 +164,13 @@ constexpr std::size_t npos = std::string_view::npos;
         while (i < n && IsSpace(text[i]))
             ++i;
         if (i < n && (text[i] == '"' || text[i] == '\'')) {
-            const std::size_t close = text.find_first_of(text[i] == '"' ? "\"<" : "'<", i + 1);
-            if (close == npos || text[close] == '<')
-                return first + 1;
+            // A plain loop: find_first_of looks each byte up in its set by a call of memchr.
+            const char quote = text[i];
+            std::size_t close = i + 1;
+            while (close < n && text[close] != quote && text[close] != '<')
+                ++close;
+            if (close == n || text[close] == '<')
+                return afterFirst();
             i = close + 1;
         } else {
             while (i < n && !IsSpace(text[i]) && text[i] != '>')
@@ -207,33 +217,74 @@ std::vector<Anchor> FindAnchors(std::string_view text)
 
 EntryKeys::EntryKeys(const CString& strFolder, std::span<const CString> names) : m_nArticles(names.size())
 {
-    m_byHref.reserve(names.size() * 2);
+    // Every href first, so that the table is made once, at its size.
+    std::size_t nBytes = 0;
+    for (const CString& name : names)
+        nBytes += static_cast<std::size_t>(name.GetLength());
+    m_bytes.reserve(nBytes);
+    m_keys.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == kContentsPageName || names[i].IsEmpty())
             continue;
         const std::vector<CString> hrefs = EntryHrefs(strFolder, names[i]);
         for (std::size_t form = 0; form < hrefs.size(); ++form) {
-            const auto [it, bNew] = m_byHref.try_emplace(hrefs[form].str(), Owner{form, i});
-            if (!bNew && form < it->second.nForm)
-                it->second = Owner{form, i};
+            m_keys.push_back({m_bytes.size(), static_cast<std::size_t>(hrefs[form].GetLength()),
+                              std::hash<std::string_view>{}(hrefs[form].view()), Owner{form, i}});
+            m_bytes += hrefs[form].view();
         }
     }
+    if (m_keys.empty())
+        return;
+    m_slots.assign(std::bit_ceil(m_keys.size() * 2), 0);
+    // A key whose href an earlier one has stays out of the table; it only gives the earlier
+    // key its article when its form comes first.
+    for (std::size_t k = 0; k < m_keys.size(); ++k) {
+        std::size_t& slot = m_slots[SlotOf(BytesOf(m_keys[k]), m_keys[k].nHash)];
+        if (slot == 0) {
+            slot = k + 1;
+            continue;
+        }
+        Owner& owner = m_keys[slot - 1].owner;
+        if (m_keys[k].owner.nForm < owner.nForm)
+            owner = m_keys[k].owner;
+    }
+}
+
+std::size_t EntryKeys::SlotOf(std::string_view href, std::size_t nHash) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    const auto holds = [&](std::size_t slot) {
+        const Key& key = m_keys[slot - 1];
+        return key.nHash == nHash && BytesOf(key) == href;
+    };
+    std::size_t at = nHash & mask;
+    while (m_slots[at] != 0 && !holds(m_slots[at]))
+        at = (at + 1) & mask;
+    return at;
+}
+
+const EntryKeys::Key* EntryKeys::Find(std::string_view href) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t slot = m_slots[SlotOf(href, std::hash<std::string_view>{}(href))];
+    return slot == 0 ? nullptr : &m_keys[slot - 1];
 }
 
 std::optional<std::size_t> EntryKeys::ArticleOf(std::string_view href) const
 {
-    auto it = m_byHref.find(href);
+    const Key* key = Find(href);
     // An HTML editor that saves the page writes the "&" of R&D.htm's href as "&amp;": the
     // href whose character references a browser decodes to an article's form is its entry.
-    if (it == m_byHref.end() && href.find('&') != std::string_view::npos) {
+    if (key == nullptr && href.find('&') != std::string_view::npos) {
         const std::optional<CString> decoded =
             codepage::FromUtf8(DecodedValue(href), codepage::Unmappable::NumericReference);
         if (decoded && decoded->view() != href)
-            it = m_byHref.find(decoded->view());
+            key = Find(decoded->view());
     }
-    if (it == m_byHref.end())
+    if (key == nullptr)
         return std::nullopt;
-    return it->second.nArticle;
+    return key->owner.nArticle;
 }
 
 namespace {
@@ -271,6 +322,7 @@ std::vector<PageLink> ReadLinks(std::string_view text, const EntryKeys& keys, st
 {
     const std::vector<Anchor> anchors = FindAnchors(text);
     std::vector<PageLink> links;
+    links.reserve(anchors.size());
     // The queries go forward through the text, so the end tag found for one anchor serves the
     // next ones until they pass it: the page is searched once however its tags stand.
     std::size_t endTag = npos;
@@ -356,6 +408,10 @@ EntryPageRead ReadEntryPage(const CString& strPagePath, const EntryKeys& keys)
     EntryPage& page = result.page;
     page.stamp = platform::StampOf(file.GetHandle());
     try {
+        // The text is at most the file and an LF that ends its last line; the room is taken
+        // at once instead of growing line by line (up to a bound, past which it grows).
+        constexpr unsigned long long kMaxRoom = 64ULL << 20;
+        page.text.reserve(static_cast<std::size_t>(std::min(file.GetLength(), kMaxRoom)) + 1);
         CArchive ar(&file, CArchive::load, platform::kPageBuffer);
         CString strLine;
         while (ar.ReadString(strLine)) {

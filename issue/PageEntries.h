@@ -38,7 +38,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,16 +82,34 @@ public:
     [[nodiscard]] std::optional<std::size_t> ArticleOf(std::string_view href) const;
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-    };
     struct Owner {
         std::size_t nForm = 0;  // the place of the href among the article's EntryHrefs
         std::size_t nArticle = 0;
     };
+    // An href: its bytes in m_bytes, their hash, and the article it is an entry of.
+    struct Key {
+        std::size_t nBegin = 0;
+        std::size_t nLength = 0;
+        std::size_t nHash = 0;
+        Owner owner;
+    };
+    [[nodiscard]] std::string_view BytesOf(const Key& key) const
+    {
+        return std::string_view(m_bytes).substr(key.nBegin, key.nLength);
+    }
+    // The slot of m_slots that holds the key of href (whose hash is nHash), or the empty one
+    // where it would go.
+    [[nodiscard]] std::size_t SlotOf(std::string_view href, std::size_t nHash) const;
+    [[nodiscard]] const Key* Find(std::string_view href) const;
+
     std::size_t m_nArticles = 0;
-    std::unordered_map<std::string, Owner, Hash, std::equal_to<>> m_byHref;
+    // The hrefs of every article side by side, a key for each, and an open-addressed table of
+    // the keys found by their hrefs (linear probing, at most half full; 0 is an empty slot,
+    // else the key's index + 1). A folder's keys so take a few allocations instead of two an
+    // href, and a copy of them points into nothing of the original's.
+    std::string m_bytes;
+    std::vector<Key> m_keys;
+    std::vector<std::size_t> m_slots;
 };
 
 // The anchors of a page's text (lines ended by LF) that have an href, in page order; strSet

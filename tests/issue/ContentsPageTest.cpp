@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/CodePage.h"
@@ -305,6 +306,53 @@ TEST(ContentsPageTest, ANameWrittenDecomposedOnDiskGetsItsMarksAsReferences)
 }  // namespace
 
 namespace {
+
+// Each letter that Unicode also writes as a letter and a combining mark, capital and small,
+// is found written so on disk: none is taken for a letter that cannot be.
+TEST(ContentsPageTest, EveryLetterWithADecomposedFormIsLookedUpOnDisk)
+{
+    struct Row {
+        std::string composed;  // UTF-8
+        std::string onDisk;    // UTF-8: the letter and the mark
+        std::string href;      // UTF-8 of the Windows-1251 bytes
+    };
+    const Row rows[] = {
+        {"Й", "И\u0306", "И&#774;"}, {"й", "и\u0306", "и&#774;"}, {"Ё", "Е\u0308", "Е&#776;"},
+        {"ё", "е\u0308", "е&#776;"}, {"Ї", "І\u0308", "І&#776;"}, {"ї", "і\u0308", "і&#776;"},
+        {"Ў", "У\u0306", "У&#774;"}, {"ў", "у\u0306", "у&#774;"}, {"Ѓ", "Г\u0301", "Г&#769;"},
+        {"ѓ", "г\u0301", "г&#769;"}, {"Ќ", "К\u0301", "К&#769;"}, {"ќ", "к\u0301", "к&#769;"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.composed);
+        TempDir dir;
+        WriteBytes(dir / ("x" + row.onDisk + "y.htm"), "x");
+        const CString name = *codepage::FromUtf8("x" + row.composed + "y.htm");
+        EXPECT_EQ(codepage::ToUtf8(issue::ContentsHref(dir.Program(), name)), "x" + row.href + "y.htm");
+        EXPECT_EQ(issue::EntryHrefs(dir.Program(), name).back(), name);
+    }
+}
+
+// Every byte in a name's middle, one at a time: exactly those that would break the link are
+// percent-encoded, and the forms of earlier pages end with the name's own bytes.
+TEST(ContentsPageTest, EachByteOfANameIsEncodedOrKept)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string_view encoded = "\"<>#?&\\:";
+    TempDir dir;
+    for (int u = 1; u < 256; ++u) {
+        const char c = static_cast<char>(u);
+        SCOPED_TRACE(u);
+        const CString name(std::string("x") + c + "y.htm");
+        const bool bEncoded = u < 0x20 || encoded.find(c) != std::string_view::npos;
+        const std::string href = bEncoded ? std::string{'x', '%', kHex[u >> 4], kHex[u & 0x0F]} + "y.htm"
+                                          : std::string(name.view());
+        EXPECT_EQ(issue::ContentsHref(dir.Program(), name).str(), href);
+        const std::vector<CString> hrefs = issue::EntryHrefs(dir.Program(), name);
+        EXPECT_EQ(hrefs.front().str(), href);
+        EXPECT_EQ(hrefs.back(), name);
+        EXPECT_EQ(hrefs.size(), bEncoded ? 2U : 1U);
+    }
+}
 
 // Names that Linux allows and that would break the page or its link get the standard safe
 // form for exactly those bytes; every other name keeps its bytes.
