@@ -10,12 +10,17 @@
 
 namespace {
 
+void UpperCaseOf(std::string_view w1251, std::u16string& rOut)
+{
+    rOut.clear();
+    for (const char c : w1251)
+        rOut += codepage::UpperCase(codepage::ToUnicode(static_cast<unsigned char>(c)));
+}
+
 std::u16string UpperCaseOf(std::string_view w1251)
 {
     std::u16string out;
-    out.reserve(w1251.size());
-    for (const char c : w1251)
-        out += codepage::UpperCase(codepage::ToUnicode(static_cast<unsigned char>(c)));
+    UpperCaseOf(w1251, out);
     return out;
 }
 
@@ -116,7 +121,8 @@ BOOL CFileFind::FindNextFile()
         if (native == "." || native == "..")
             continue;
         if (std::optional<CString> name = codepage::FromUtf8(native)) {
-            if (!Matches(m_pattern, UpperCaseOf(name->view()))) {
+            UpperCaseOf(name->view(), m_upper);
+            if (!Matches(m_pattern, m_upper)) {
                 if (m_onOther)
                     m_onOther(native);
                 continue;

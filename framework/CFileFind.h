@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "framework/CString.h"
 
@@ -44,6 +45,8 @@ public:
 
     // The current entry's name in the program's form; empty when it has none.
     [[nodiscard]] const CString& GetFileName() const { return m_strName; }
+    // The same, handed over: GetFileName() is empty after it, until the next entry.
+    [[nodiscard]] CString TakeFileName() { return std::move(m_strName); }
     [[nodiscard]] bool HasProgramName() const { return m_bProgramName; }
     // The current entry's name as the file system holds it.
     [[nodiscard]] const std::string& GetNativeName() const { return m_native; }
@@ -58,4 +61,5 @@ private:
     bool m_bProgramName = false;
     int m_nError = 0;
     std::function<void(std::string_view)> m_onOther;
+    std::u16string m_upper;  // the current name in upper case, room kept from name to name
 };

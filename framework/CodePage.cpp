@@ -51,6 +51,19 @@ std::optional<CString> FromUtf8(std::string_view utf8, Unmappable policy)
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
+        // A run of ASCII characters is its own bytes in the code page (most names are only
+        // such characters), but for its last one where a combining mark may follow it (a
+        // mark is never ASCII).
+        std::size_t end = pos;
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80)
+            ++end;
+        if (end < utf8.size() && end > pos)
+            --end;
+        if (end > pos) {
+            out.append(utf8.data() + pos, end - pos);
+            pos = end;
+            continue;
+        }
         std::optional<char32_t> cp = DecodeUtf8(utf8, pos);
         if (!cp)
             return std::nullopt;

@@ -2,7 +2,10 @@
 #include "platform/FolderScan.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <string>
+#include <string_view>
 
 #include "framework/CFileFind.h"
 #include "framework/CodePage.h"
@@ -12,18 +15,16 @@ namespace platform {
 
 namespace {
 
-// The upper-case form as bytes whose order is the code points' order (two bytes a unit,
-// high byte first), so that sorting compares with memcmp. Only names with a Windows-1251
-// form are ordered, so every unit is a code point of the first plane.
-std::string SortKey(std::string_view w1251)
+// Appends the upper-case form as bytes whose order is the code points' order (two bytes a
+// unit, high byte first), so that sorting compares with memcmp. Only names with a
+// Windows-1251 form are ordered, so every unit is a code point of the first plane.
+void AppendSortKey(std::string& rKeys, std::string_view w1251)
 {
-    std::string key(w1251.size() * 2, '\0');
-    for (std::size_t i = 0; i < w1251.size(); ++i) {
-        const char16_t unit = codepage::UpperCase(codepage::ToUnicode(static_cast<unsigned char>(w1251[i])));
-        key[2 * i] = static_cast<char>(unit >> 8);
-        key[2 * i + 1] = static_cast<char>(unit & 0xFF);
+    for (const char c : w1251) {
+        const char16_t unit = codepage::UpperCase(codepage::ToUnicode(static_cast<unsigned char>(c)));
+        rKeys += static_cast<char>(unit >> 8);
+        rKeys += static_cast<char>(unit & 0xFF);
     }
-    return key;
 }
 
 FileFindResult Unreadable(int nErrno)
@@ -42,45 +43,65 @@ FileFindResult FindFiles(const CString& strPattern)
     if (!finder.FindFile(strPattern))
         return Unreadable(finder.GetLastError());
 
+    // The names, and their sort keys and names on disk side by side in two strings, so that
+    // a folder of many names costs few allocations and the sort moves only indexes.
     struct Found {
         CString name;
-        std::string key;
-        std::string native;  // the name on disk
+        std::size_t nKey = 0;     // where its key begins in keys (twice the name's length long)
+        std::size_t nNative = 0;  // where its name on disk begins in natives
+        std::size_t nNativeLength = 0;
     };
     std::vector<Found> found;
+    std::string keys;
+    std::string natives;
     FileFindResult result;
     finder.SetOtherNames([&result](std::string_view native) {
         if (AfxIsMadeTempName(native))
             result.madeTemps.emplace_back(native);
     });
     while (finder.FindNextFile()) {
-        if (finder.HasProgramName())
-            found.push_back({finder.GetFileName(), SortKey(finder.GetFileName().view()), finder.GetNativeName()});
-        else
+        if (finder.HasProgramName()) {
+            Found f{finder.TakeFileName(), keys.size(), natives.size(), finder.GetNativeName().size()};
+            AppendSortKey(keys, f.name.view());
+            natives += finder.GetNativeName();
+            found.push_back(std::move(f));
+        } else {
             result.unlisted.push_back(finder.GetNativeName());
+        }
     }
     if (finder.GetLastError() != 0)
         return Unreadable(finder.GetLastError());
 
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        if (const int c = a.key.compare(b.key); c != 0)
+    const auto keyOf = [&keys](const Found& f) {
+        return std::string_view(keys.data() + f.nKey, 2 * static_cast<std::size_t>(f.name.GetLength()));
+    };
+    const auto nativeOf = [&natives](const Found& f) {
+        return std::string_view(natives.data() + f.nNative, f.nNativeLength);
+    };
+    std::vector<std::uint32_t> order(found.size());
+    std::iota(order.begin(), order.end(), 0U);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t i, std::uint32_t j) {
+        const Found& a = found[i];
+        const Found& b = found[j];
+        if (const int c = keyOf(a).compare(keyOf(b)); c != 0)
             return c < 0;
         if (a.name.str() != b.name.str())
             return a.name.str() < b.name.str();  // bytes compare unsigned
         // A name and its twin written decomposed on disk: the one written as it is listed
         // first, then by the bytes on disk.
-        const bool aComposed = a.native == codepage::ToUtf8(a.name);
-        const bool bComposed = b.native == codepage::ToUtf8(b.name);
+        const bool aComposed = nativeOf(a) == codepage::ToUtf8(a.name);
+        const bool bComposed = nativeOf(b) == codepage::ToUtf8(b.name);
         if (aComposed != bComposed)
             return aComposed;
-        return a.native < b.native;
+        return nativeOf(a) < nativeOf(b);
     });
     result.names.reserve(found.size());
-    for (Found& f : found) {
+    for (const std::uint32_t i : order) {
+        Found& f = found[i];
         // The twin is counted with the names that are not listed: the program opens the name
         // that it lists, which is the first of them.
         if (!result.names.empty() && result.names.back() == f.name) {
-            result.unlisted.push_back(std::move(f.native));
+            result.unlisted.emplace_back(nativeOf(f));
             continue;
         }
         result.names.push_back(std::move(f.name));
