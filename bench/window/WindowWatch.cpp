@@ -11,9 +11,10 @@
 //   window_watch follow WINDOW_ID FILE selects the list's first name, times the arrow keys
 //                                      (Down and Up in turn) from the key to the list's pixels
 //                                      changing, then makes FILE and goes on pressing them
-//                                      until the status bar changes; prints the milliseconds
-//                                      until then, the worst and the median key meanwhile,
-//                                      the median key before, and how many keys were timed
+//                                      until the status bar changes and 1.5 s beyond; prints
+//                                      the milliseconds until the change, the worst and the
+//                                      median key from FILE on, the median key before, and
+//                                      how many keys were timed
 //
 // The layout is found from the pixels: the list and the text pane are the white areas below
 // the bars, the list left of the splitter; text is any dark pixel in them.
@@ -251,16 +252,24 @@ int main(int argc, char** argv)
             return 1;
         }
         ::close(fd);
+        // The keys go on for a while after the count shows: the list lays its names out again
+        // after it has changed, and a window held up by that would be missed otherwise.
+        constexpr double kAfterMs = 1500;
         std::vector<double> meanwhile;
         double shown = -1;
-        while (shown < 0 && Clock::now() - start < std::chrono::seconds(60)) {
+        while (Clock::now() - start < std::chrono::seconds(60)) {
+            const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            if (shown >= 0 && elapsed > shown + kAfterMs)
+                break;
             const double ms = timeKey();
             if (ms < 0)
                 break;
             meanwhile.push_back(ms);
-            const Image now = Grab(d, w, 2, statusY, statusWidth, 18);
-            if (now.p && !SameImage(now, status, 18))
-                shown = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            if (shown < 0) {
+                const Image now = Grab(d, w, 2, statusY, statusWidth, 18);
+                if (now.p && !SameImage(now, status, 18))
+                    shown = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         const double worst = meanwhile.empty() ? -1 : *std::max_element(meanwhile.begin(), meanwhile.end());

@@ -122,8 +122,9 @@ one_window() {
 
 # The list following a folder of many names: an article is added while the arrow keys are
 # pressed in the list; how long until the status bar says the new count, and how long the
-# window took to answer each key before and meanwhile (a scan on the interface thread would
-# hold every key for as long as it lasts).
+# window took to answer each key before and meanwhile, up to 1.5 s after the count (a scan on
+# the interface thread would hold every key for as long as it lasts, and so would the list's
+# laying out its names again once they have changed).
 follow_window() {
     local program=$1 folder=$2 followed
     start_with_folder "$program" "$folder" || return 0

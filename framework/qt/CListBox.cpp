@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "framework/qt/CListBox.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyledItemDelegate>
+#include <QtMath>
+#include <algorithm>
+#include <map>
 
 #include "framework/qt/AfxWidget.h"
 #include "framework/qt/QtText.h"
@@ -18,11 +24,84 @@ constexpr int kBytesRole = Qt::UserRole;
 
 }  // namespace
 
+// Gives every name the same size: the style's row height, and the width of the widest name
+// listed. With sizes uniform the list lays out a hundred thousand names in a moment (it asks
+// for one size instead of measuring every name on every change); the widths are counted
+// here as names come and go instead, so that the horizontal scroll still reaches the end of
+// the widest name.
+class AfxNameDelegate : public QStyledItemDelegate {
+public:
+    explicit AfxNameDelegate(QWidget* pList)
+        : QStyledItemDelegate(pList), m_metrics(pList->font())
+    {
+    }
+
+    // A name is counted before the list holds it and uncounted before it goes (measured
+    // again in the same font, to the same width), so that whenever the list lays its names
+    // out, the counts match them.
+    void Added(const QString& name) { ++m_countByWidth[TextWidth(name)]; }
+    void Removed(const QString& name)
+    {
+        const auto it = m_countByWidth.find(TextWidth(name));
+        if (it != m_countByWidth.end() && --it->second == 0)
+            m_countByWidth.erase(it);
+    }
+    void Cleared() { m_countByWidth.clear(); }
+    // The list's font has changed: every name is measured again in the new one.
+    void FontChanged(const QListWidget& list)
+    {
+        m_metrics = QFontMetricsF(list.font());
+        m_countByWidth.clear();
+        for (int i = 0; i < list.count(); ++i)
+            Added(list.item(i)->text());
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* pWidget = opt.widget;
+        const QStyle* pStyle = pWidget ? pWidget->style() : QApplication::style();
+        const QSize own = pStyle->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), pWidget);
+        if (m_countByWidth.empty())
+            return own;
+        // What the style adds to a text's width (its margins), taken from a name of one letter,
+        // since the sampled name may end in spaces, which the style leaves out of its width.
+        const QString probe(QStringLiteral("W"));
+        opt.text = probe;
+        const int margins =
+            pStyle->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), pWidget).width() - TextWidth(probe);
+        return {std::max(own.width(), m_countByWidth.rbegin()->first + margins), own.height()};
+    }
+
+private:
+    // The width of the name as the list draws it, in whole pixels.
+    [[nodiscard]] int TextWidth(const QString& text) const { return qCeil(m_metrics.horizontalAdvance(text)); }
+
+    QFontMetricsF m_metrics;
+    // How many names need each width, in pixels: the widest is the last.
+    std::map<int, int> m_countByWidth;
+};
+
 class AfxListWidget : public AfxScrollWidget<QListWidget> {
 public:
-    using AfxScrollWidget<QListWidget>::AfxScrollWidget;
+    explicit AfxListWidget(QWidget* pParent)
+        : AfxScrollWidget<QListWidget>(pParent), m_pNames(new AfxNameDelegate(this))
+    {
+        setItemDelegate(m_pNames);
+    }
+
+    [[nodiscard]] AfxNameDelegate& Names() const { return *m_pNames; }
 
 protected:
+    void changeEvent(QEvent* pEvent) override
+    {
+        // The list lays its names out again on its own; their widths must be known by then.
+        if (pEvent->type() == QEvent::FontChange)
+            m_pNames->FontChanged(*this);
+        AfxScrollWidget<QListWidget>::changeEvent(pEvent);
+    }
+
     void keyPressEvent(QKeyEvent* pEvent) override
     {
         auto* pList = dynamic_cast<CListBox*>(CWnd::FromHandle(this));
@@ -56,6 +135,9 @@ protected:
         }
         return result;
     }
+
+private:
+    AfxNameDelegate* m_pNames;  // owned by the list, as its child
 };
 
 QWidget* CListBox::CreateWidget(const CREATESTRUCT&, QWidget* pParent)
@@ -63,13 +145,12 @@ QWidget* CListBox::CreateWidget(const CREATESTRUCT&, QWidget* pParent)
     auto* pList = new AfxListWidget(pParent);
     pList->setSelectionMode(QAbstractItemView::SingleSelection);
     pList->setSortingEnabled(false);
-    // Not uniform: the list would take every item's size, its width too, from the last one,
-    // and cut off a longer name even at the end of the horizontal scroll.
-    pList->setUniformItemSizes(false);
-    // Each item's size is its own, so laying out a list of many names measures every one of
-    // them: a name inserted into a hundred thousand held the window up for half a second. The
-    // list is laid out a batch at a time, with the window's events between.
-    pList->setLayoutMode(QListView::Batched);
+    // Every item takes the size its delegate gives the one Qt samples: the width of the widest
+    // name, so a longer name is not cut off at the end of the horizontal scroll. The list is
+    // then laid out in one pass, quickly even for a hundred thousand names; laid out a batch
+    // at a time, it painted nothing until the last batch.
+    pList->setUniformItemSizes(true);
+    pList->setLayoutMode(QListView::SinglePass);
     return pList;
 }
 
@@ -88,9 +169,9 @@ void CListBox::OnWidgetDoubleClick()
 
 namespace {
 
-QListWidget* ListOf(const CWnd* pWnd)
+AfxListWidget* ListOf(const CWnd* pWnd)
 {
-    return static_cast<QListWidget*>(pWnd->GetSafeHwnd());
+    return static_cast<AfxListWidget*>(pWnd->GetSafeHwnd());
 }
 
 }  // namespace
@@ -102,8 +183,10 @@ int CListBox::GetCount() const
 
 void CListBox::ResetContent()
 {
-    if (GetSafeHwnd())
-        ListOf(this)->clear();
+    if (!GetSafeHwnd())
+        return;
+    ListOf(this)->Names().Cleared();
+    ListOf(this)->clear();
 }
 
 namespace {
@@ -124,8 +207,10 @@ int CListBox::AddString(const CString& strItem)
 {
     if (!GetSafeHwnd())
         return LB_ERR;
-    QListWidget* pList = ListOf(this);
-    pList->addItem(ItemOf(strItem));
+    AfxListWidget* pList = ListOf(this);
+    QListWidgetItem* pItem = ItemOf(strItem);
+    pList->Names().Added(pItem->text());
+    pList->addItem(pItem);
     return pList->count() - 1;
 }
 
@@ -133,12 +218,14 @@ int CListBox::InsertString(int nIndex, const CString& strItem)
 {
     if (!GetSafeHwnd())
         return LB_ERR;
-    QListWidget* pList = ListOf(this);
+    AfxListWidget* pList = ListOf(this);
     if (nIndex == -1)
         nIndex = pList->count();
     if (nIndex < 0 || nIndex > pList->count())
         return LB_ERR;
-    pList->insertItem(nIndex, ItemOf(strItem));
+    QListWidgetItem* pItem = ItemOf(strItem);
+    pList->Names().Added(pItem->text());
+    pList->insertItem(nIndex, pItem);
     return nIndex;
 }
 
@@ -146,7 +233,8 @@ int CListBox::DeleteString(int nIndex)
 {
     if (!GetSafeHwnd() || nIndex < 0 || nIndex >= ListOf(this)->count())
         return LB_ERR;
-    QListWidget* pList = ListOf(this);
+    AfxListWidget* pList = ListOf(this);
+    pList->Names().Removed(pList->item(nIndex)->text());
     delete pList->takeItem(nIndex);
     return pList->count();
 }

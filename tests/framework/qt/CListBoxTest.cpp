@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -254,6 +255,76 @@ TEST_F(ListBoxTest, TheHorizontalRangeFollowsTheWidestNameListed)
     m_list.ResetContent();
     m_list.AddString("b.htm");
     EXPECT_EQ(reach(), pList->viewport()->width());
+}
+
+// The size of a row that shows the name whole, as the style measures the item of a list with
+// that font and that name alone.
+QSize WholeRow(const QFont& font, const QString& name)
+{
+    QListWidget alone;
+    alone.setFont(font);
+    alone.addItem(name);
+    return alone.sizeHintForIndex(alone.model()->index(0, 0));
+}
+
+// Names that come and go one at a time, as a folder's rescan applies its edits: after each
+// change the horizontal scroll reaches the end of the widest name listed then, and no further.
+TEST_F(ListBoxTest, TheHorizontalRangeFollowsNamesInsertedAndDeleted)
+{
+    Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY);
+    auto* pList = static_cast<QListWidget*>(m_list.GetSafeHwnd());
+    QScrollBar* pBar = pList->horizontalScrollBar();
+    const QString wider = QString("a name wider than the list, ").repeated(2) + ".htm";
+    const QString widest = QString("a longer name of an article, wider than the list, ").repeated(3) + ".htm";
+    const CString strWider = W(wider.toStdString());
+    const CString strWidest = W(widest.toStdString());
+    ASSERT_GT(WholeRow(pList->font(), wider).width(), pList->viewport()->width());
+    ASSERT_GT(WholeRow(pList->font(), widest).width(), WholeRow(pList->font(), wider).width());
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QString widest;  // empty: nothing to scroll
+    };
+    const Step steps[] = {
+        {"the wider name inserted in the middle", [&] { m_list.InsertString(1, strWider); }, wider},
+        {"the widest inserted first", [&] { m_list.InsertString(0, strWidest); }, widest},
+        // Not last: the list samples the last name's size, which would hide a miscount.
+        {"a second widest inserted, not last", [&] { m_list.InsertString(3, strWidest); }, widest},
+        {"the first widest deleted: the second still needs the range", [&] { m_list.DeleteString(0); }, widest},
+        {"the second widest deleted: back to the wider", [&] { m_list.DeleteString(2); }, wider},
+        {"the wider deleted: short names only", [&] { m_list.DeleteString(1); }, {}},
+        {"all names replaced by short ones and the widest",
+         [&] {
+             m_list.ResetContent();
+             m_list.AddString("a.htm");
+             m_list.AddString(strWidest);
+             m_list.AddString("z.htm");
+         },
+         widest},
+        {"the list's font grows", [&] { pList->setFont(QFont(pList->font().family(), pList->font().pointSize() * 2)); },
+         widest},
+        {"the widest deleted in the larger font", [&] { m_list.DeleteString(1); }, {}},
+        {"the content reset", [&] { m_list.ResetContent(); }, {}},
+        {"the wider name added alone", [&] { m_list.AddString(strWider); }, wider},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        QApplication::processEvents();
+        const int reach = pBar->maximum() + pList->viewport()->width();
+        if (step.widest.isEmpty()) {
+            EXPECT_EQ(reach, pList->viewport()->width()) << "nothing to scroll";
+            continue;
+        }
+        // Within a pixel: the list measures a name by its advance, the style by its layout.
+        const int whole = WholeRow(pList->font(), step.widest).width();
+        EXPECT_GE(reach, whole) << "the end of the widest name can be scrolled to";
+        EXPECT_LE(reach, whole + 1) << "no further than the widest name needs";
+        // Every row as high as the row of its name alone, however wide the widest.
+        EXPECT_EQ(pList->visualItemRect(pList->item(0)).height(),
+                  WholeRow(pList->font(), pList->item(0)->text()).height());
+    }
 }
 
 // A screen reader walking the window finds the list and every name in it.
