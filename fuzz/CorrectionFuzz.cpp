@@ -4,9 +4,11 @@
 //
 // The input is the name, a NUL, the title, a NUL and the page. A name with "/" is passed
 // over: it is no article of the folder. Where the title or a link text it replaces holds
-// markup ("<"), or the title a line end, the page's anchors may read otherwise afterwards, as
-// they would if the editor had written them so: the reading back is then not checked; nor
-// where a line ends in CR, which the next reading takes for part of a CR LF line end.
+// markup ("<"), or the title a line end or a quote (which may close a quoted value that an
+// anchor left open, so that its tag ends elsewhere), the page's anchors may read otherwise
+// afterwards, as they would if the editor had written them so: the reading back is then not
+// checked; nor where a line ends in CR, which the next reading takes for part of a CR LF line
+// end.
 
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         FUZZ_CHECK(after == before.page.text);
 
     bool bOnlyText = strTitle.Find('<') < 0 && strTitle.Find('\r') < 0 && strTitle.Find('\n') < 0 &&
+                     strTitle.Find('"') < 0 && strTitle.Find('\'') < 0 &&
                      before.page.text.find("\r\n") == std::string::npos;
     for (const Seen& link : old)
         bOnlyText = bOnlyText && !(link.bEntry && link.text.find('<') != std::string::npos);
