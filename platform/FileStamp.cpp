@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/FileStamp.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -37,8 +39,18 @@ FileStamp StampOf(int fd)
 
 bool UnchangedSince(const std::string& strNative, const FileStamp& stamp)
 {
+    if (!stamp.bValid)
+        return false;
+    // Opened, not only looked up: on a network file system an open fetches the file's
+    // attributes afresh, where a lookup may answer from a cache that has not yet seen another
+    // machine's write. A link in the file's place is no longer the file.
+    const int fd = ::open(strNative.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     struct stat st {};
-    if (!stamp.bValid || ::lstat(strNative.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    const bool bStat = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!bStat || !S_ISREG(st.st_mode))
         return false;
     return st.st_dev == stamp.dev && st.st_ino == stamp.ino && st.st_size == stamp.size &&
            Same(st.st_mtim, stamp.mtime) && Same(st.st_ctim, stamp.ctime) && WellBefore(stamp.mtime, stamp.readAt) &&

@@ -28,7 +28,8 @@ inline constexpr int kStampMarginSeconds = 2;
 
 // The stamp of the regular file open at fd, taken before it is read; not valid when fstat fails.
 [[nodiscard]] FileStamp StampOf(int fd);
-// Whether the file at the native path is the stamp's, unchanged since it was taken.
+// Whether the file at the native path is the stamp's, unchanged since it was taken (its
+// attributes as an open of it gives them).
 [[nodiscard]] bool UnchangedSince(const std::string& strNative, const FileStamp& stamp);
 
 }  // namespace platform
