@@ -8,13 +8,17 @@
 // anchor left open, so that its tag ends elsewhere), the page's anchors may read otherwise
 // afterwards, as they would if the editor had written them so: the reading back is then not
 // checked; nor where a line ends in CR, which the next reading takes for part of a CR LF line
-// end.
+// end. A page in a declared character set reads the title back as that set holds it (a
+// character it has no form for as its reference). A correction that takes out the only bytes
+// not valid in the page's declared set makes the page valid in it, and it reads in that set
+// afterwards, as a browser reads it: its link texts are then not compared either.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "document/ArticleCharset.h"
 #include "framework/CFile.h"
 #include "fuzz/FuzzSupport.h"
 #include "issue/TitleCorrection.h"
@@ -87,13 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     if (!bOnlyText)
         return 0;
     const issue::LinkTextLookup now = issue::FindLinkText(correction);
+    if (now.page.strSet != before.page.strSet)
+        return 0;
+    std::string title = charset::FromWindows1251(strTitle.view(), now.page.strSet);
+    if (now.page.strSet != charset::kWindows1251)
+        (void)charset::ToWindows1251(title, now.page.strSet);
     const std::vector<Seen> read = SeenOf(now.page);
     FUZZ_CHECK(read.size() == old.size());
     for (std::size_t i = 0; i < old.size(); ++i) {
         FUZZ_CHECK(read[i].href == old[i].href);
         FUZZ_CHECK(read[i].bText == old[i].bText);
         FUZZ_CHECK(read[i].bEntry == old[i].bEntry);
-        FUZZ_CHECK(read[i].text == (old[i].bEntry ? strTitle.str() : old[i].text));
+        FUZZ_CHECK(read[i].text == (old[i].bEntry ? title : old[i].text));
     }
     FUZZ_CHECK(now.bFound == before.bFound);
     return 0;
