@@ -15,12 +15,11 @@ sample=$3
 here=$(cd "$(dirname "$0")" && pwd)
 export LANG=C.UTF-8
 
-for tool in Xvfb xdotool dbus-run-session iconv; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
+work=$(mktemp -d)
+# shellcheck source=display.sh
+source "$here/display.sh"
+trap end_display_test EXIT
+require_tools Xvfb xdotool dbus-run-session iconv
 # Debian's Python, which has the bus's bindings (python3-gi, gir1.2-atspi-2.0).
 python=/usr/bin/python3
 if ! "$python" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null; then
@@ -28,29 +27,13 @@ if ! "$python" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null; t
     exit 77
 fi
 
-work=$(mktemp -d)
-# shellcheck source=display.sh
-source "$(dirname "${BASH_SOURCE[0]}")/display.sh"
-xvfb_pid=
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/app.log" ] && { echo "--- the program's output"; cat "$work/app.log"; }
-    exit 1
-}
-
 start_virtual_display
 
 issue=$work/issue
 cp -r "$sample" "$issue"
 # The list's order is the contents page's; the first article is the one Enter opens.
 "$korvalent_cli" contents "$work/issue" >/dev/null || fail "korvalent-cli contents failed"
-mapfile -t names < <(LC_ALL=C grep -o 'href="[^"]*"' "$issue/index.htm" | LC_ALL=C sed 's/^href="//; s/"$//' |
-                     iconv -f CP1251 -t UTF-8)
+read_contents_order "$issue"
 rm "$issue/index.htm"
 first_line=$("$korvalent_cli" text "$issue/${names[0]}" | head -n 1)
 

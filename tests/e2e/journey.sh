@@ -28,40 +28,13 @@ sample=$4
 artefacts=$5
 export LANG=C.UTF-8
 
-for tool in Xvfb xdotool xclip import convert iconv; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-
 work=$(mktemp -d)
 # shellcheck source=display.sh
 source "$(dirname "${BASH_SOURCE[0]}")/display.sh"
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+require_tools Xvfb xdotool xclip import convert iconv
+trap end_display_test EXIT
 rm -rf "$artefacts"
 mkdir -p "$artefacts"
-
-fail() {
-    echo "FAIL: $*"
-    shot "failure"
-    [ -f "$work/app.log" ] && { echo "--- the program's output"; cat "$work/app.log"; }
-    exit 1
-}
-
-
-step=0
-shot() {
-    step=$((step + 1))
-    import -window root "$artefacts/$(printf '%02d' $step)-$1.png" 2>/dev/null
-}
 
 # --- The display, the stand-ins and the issue folder.
 start_virtual_display
@@ -85,23 +58,11 @@ cli_issue=$work/cli-issue
 cp -r "$sample" "$cli_issue"
 # The order of the list is the order of the contents page's links.
 "$korvalent_cli" contents "$cli_issue" || fail "korvalent-cli contents failed"
-mapfile -t names < <(LC_ALL=C grep -o 'href="[^"]*"' "$cli_issue/index.htm" | LC_ALL=C sed 's/^href="//; s/"$//' |
-                     iconv -f CP1251 -t UTF-8)
+read_contents_order "$cli_issue"
 [ ${#names[@]} -ge 2 ] || fail "the sample issue has fewer than two articles"
 second=${names[1]}
 
 # --- Helpers over the window.
-visible_windows() { xdotool search --onlyvisible --classname korvalent 2>/dev/null | sort; }
-
-caption_is() { [ "$(xdotool getwindowname "$main" 2>/dev/null)" = "$1" ]; }
-
-# Waits for a visible window of the program that is not in the list BEFORE; sets $new.
-new_window_since() {
-    local before=$1
-    new=$(comm -13 <(printf '%s\n' "$before") <(visible_windows) | head -n 1)
-    [ -n "$new" ]
-}
-
 # The geometry of window $1 as X, Y, WIDTH, HEIGHT.
 geometry() {
     eval "$(xdotool getwindowgeometry --shell "$1")"

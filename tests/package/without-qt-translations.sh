@@ -12,12 +12,11 @@ close_window=$2
 article=$3
 caption="$(basename "$article") - Korvalent"
 
-for tool in Xvfb xdotool unshare; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
+work=$(mktemp -d)
+# shellcheck source=../e2e/display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/display.sh"
+trap end_display_test EXIT
+require_tools Xvfb xdotool unshare
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: hiding Qt's translations in a mount namespace needs root"
     exit 77
@@ -26,19 +25,7 @@ fi
 translations=$(dpkg-query -L qt6-translations-l10n 2>/dev/null | sed -n 's|/qtbase_ru\.qm$||p' | head -n 1)
 translations=${translations:-/usr/share/qt6/translations}
 
-work=$(mktemp -d)
-trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-    echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1
-fi
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+start_virtual_display
 
 # The program's namespace: Qt's translations folder empty, nothing else changed.
 unshare --mount --propagation private -- bash -c '
