@@ -51,6 +51,14 @@ void AfxInitProcess();
 // on at the matching release, as if it had arrived then. Calls nest. SIGKILL cannot be held.
 void AfxHoldExitSignals();
 void AfxReleaseExitSignals();
+// Holds them back for as long as it lives.
+class AfxExitSignalHold {
+public:
+    AfxExitSignalHold() { AfxHoldExitSignals(); }
+    AfxExitSignalHold(const AfxExitSignalHold&) = delete;
+    AfxExitSignalHold& operator=(const AfxExitSignalHold&) = delete;
+    ~AfxExitSignalHold() { AfxReleaseExitSignals(); }
+};
 
 // A file to remove should the process be ended by a signal while it exists (a page being
 // written). At most a few at a time; the path must stay registered only while the file is

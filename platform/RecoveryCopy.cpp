@@ -156,11 +156,6 @@ std::uint64_t CopyContents(CFile& from, CFile& to)
     return hash;
 }
 
-int ErrnoOf(const CFileException& e)
-{
-    return e.m_lOsError != 0 ? e.m_lOsError : EIO;
-}
-
 // Reserves the file's first nLength bytes without changing its length, so that a full disk
 // fails here, before a byte changes, and a kill here leaves the file as it was. A file system
 // that cannot reserve leaves it to the writes to fail.
@@ -170,15 +165,6 @@ int Reserve(int fd, unsigned long long nLength)
         return 0;
     return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? 0 : errno;
 }
-
-// Holds back the signals that end the process for as long as it lives.
-class ExitSignalHold {
-public:
-    ExitSignalHold() { AfxHoldExitSignals(); }
-    ExitSignalHold(const ExitSignalHold&) = delete;
-    ExitSignalHold& operator=(const ExitSignalHold&) = delete;
-    ~ExitSignalHold() { AfxReleaseExitSignals(); }
-};
 
 }  // namespace
 
@@ -404,7 +390,7 @@ BOOL RepairPage(const CString& strPagePath, AfxMessage& rFailure, std::optional<
                                              AfxReason::Own(AfxMsg::ReasonCopyDamaged)));
         // As any rewrite in place: signals held, readers kept out, the length reserved first, the
         // copy kept until the page is synced.
-        const ExitSignalHold hold;
+        const AfxExitSignalHold hold;
         (void)::flock(page.GetHandle(), LOCK_EX);
         if (const int err = Reserve(page.GetHandle(), pending->oldVersion.nLength))
             return Fail(rFailure, AfxMessage(AfxMsg::PageNotRepaired, {strPagePath, strCopy}, AfxReason::System(err)));

@@ -27,21 +27,6 @@ void CopyContents(CFile& from, CFile& to)
         to.Write(buffer.get(), n);
 }
 
-// The error number of a failed file operation.
-int ErrnoOf(const CFileException& e)
-{
-    return e.m_lOsError != 0 ? e.m_lOsError : EIO;
-}
-
-// Holds back the signals that end the process for as long as it lives.
-class ExitSignalHold {
-public:
-    ExitSignalHold() { AfxHoldExitSignals(); }
-    ExitSignalHold(const ExitSignalHold&) = delete;
-    ExitSignalHold& operator=(const ExitSignalHold&) = delete;
-    ~ExitSignalHold() { AfxReleaseExitSignals(); }
-};
-
 }  // namespace
 
 BOOL RewriteInPlace(const PageTarget& target, const CString& strSource, AfxMessage& rFailure)
@@ -74,7 +59,7 @@ BOOL RewriteInPlace(const PageTarget& target, const CString& strSource, AfxMessa
     }
 
     // From the copy to the synced new page, a signal waits: it cannot tear the page.
-    const ExitSignalHold hold;
+    const AfxExitSignalHold hold;
     RecoveryCopy copy;
     if (!copy.Make(page, *identity, newVersion, strPath, rFailure))
         return FALSE;

@@ -59,6 +59,11 @@ int MakeUniqueAt(int nDirFd, const std::string& strPrefix, const std::string& st
     return -1;
 }
 
+int ErrnoOf(const CFileException& e)
+{
+    return e.m_lOsError != 0 ? e.m_lOsError : EIO;
+}
+
 CString Shown(const std::string& native)
 {
     if (std::optional<CString> s = codepage::FromUtf8(native, codepage::Unmappable::NumericReference))

@@ -33,6 +33,9 @@ struct PageTarget {
 // written as a numeric reference, a byte that is not UTF-8 as "?".
 [[nodiscard]] CString Shown(const std::string& native);
 
+// The error number of a failed file operation (EIO where the exception names none).
+[[nodiscard]] int ErrnoOf(const CFileException& e);
+
 // Sets rFailure and returns FALSE.
 BOOL Fail(AfxMessage& rFailure, AfxMessage failure);
 // AfxMsg::CannotWrite for the file and the reason.
