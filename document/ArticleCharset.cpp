@@ -9,11 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "document/HtmlChars.h"
 #include "framework/CodePage.h"
 
 namespace charset {
 
 namespace {
+
+using html::AsciiLower;
+using html::IsAsciiLetter;
+using html::IsSpace;
 
 constexpr std::size_t npos = std::string_view::npos;
 
@@ -178,22 +183,6 @@ const SetInfo* SetOf(std::string_view encoding)
             return &set;
     }
     return nullptr;
-}
-
-// HTML's ASCII white space.
-[[nodiscard]] bool IsSpace(char c)
-{
-    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-[[nodiscard]] char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-[[nodiscard]] bool IsAsciiLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // Whether bytes holds lower at pos, ASCII letters in any case.

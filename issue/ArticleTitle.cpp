@@ -12,6 +12,7 @@
 #include <gumbo.h>
 
 #include "document/ArticleCharset.h"
+#include "document/HtmlChars.h"
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
 
@@ -19,17 +20,9 @@ namespace issue {
 
 namespace {
 
+using html::AsciiLower;
+
 constexpr std::size_t npos = std::string_view::npos;
-
-[[nodiscard]] bool IsAsciiSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-[[nodiscard]] char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Whether bytes holds at pos the text lower (ASCII letters in any case).
 [[nodiscard]] bool HasAt(std::string_view bytes, std::size_t pos, std::string_view lower)
@@ -55,7 +48,7 @@ constexpr std::size_t npos = std::string_view::npos;
             if (!HasAt(bytes, pos, name))
                 continue;
             const std::size_t end = pos + name.size();
-            if (end < bytes.size() && (IsAsciiSpace(bytes[end]) || bytes[end] == '/' || bytes[end] == '>')) {
+            if (end < bytes.size() && (html::IsSpace(bytes[end]) || bytes[end] == '/' || bytes[end] == '>')) {
                 const std::size_t gt = bytes.find('>', end);
                 return gt == npos ? npos : gt + 1;
             }
@@ -215,7 +208,7 @@ void ForEachElement(const GumboNode* root, Visit visit)
         nLength = std::min(nLength, raw.size() - i);
         const std::string_view character = raw.substr(i, nLength);
         i += nLength;
-        if (IsAsciiSpace(static_cast<char>(c))) {
+        if (html::IsSpace(static_cast<char>(c))) {
             bSpace = !text.empty();
             continue;
         }
@@ -396,7 +389,7 @@ public:
         while ((pos = m_bytes.find("</", pos)) != npos) {
             const std::size_t end = pos + 2 + name.size();
             if (HasAt(m_bytes, pos + 2, name) && end < m_bytes.size()
-                && (IsAsciiSpace(m_bytes[end]) || m_bytes[end] == '/' || m_bytes[end] == '>')) {
+                && (html::IsSpace(m_bytes[end]) || m_bytes[end] == '/' || m_bytes[end] == '>')) {
                 m_pos = pos;
                 return m_bytes.substr(nStart, pos - nStart);
             }
@@ -440,10 +433,10 @@ private:
             ++pos;
         }
         const std::size_t n = m_bytes.size();
-        while (pos < n && !IsAsciiSpace(m_bytes[pos]) && m_bytes[pos] != '/' && m_bytes[pos] != '>')
+        while (pos < n && !html::IsSpace(m_bytes[pos]) && m_bytes[pos] != '/' && m_bytes[pos] != '>')
             tag.name += AsciiLower(m_bytes[pos++]);
         for (;;) {
-            while (pos < n && IsAsciiSpace(m_bytes[pos]))
+            while (pos < n && html::IsSpace(m_bytes[pos]))
                 ++pos;
             if (pos >= n)
                 break;
@@ -462,15 +455,15 @@ private:
             }
             // An attribute: its name (which may begin with "="), then "=" and its value.
             ++pos;
-            while (pos < n && !IsAsciiSpace(m_bytes[pos]) && m_bytes[pos] != '/' && m_bytes[pos] != '>'
+            while (pos < n && !html::IsSpace(m_bytes[pos]) && m_bytes[pos] != '/' && m_bytes[pos] != '>'
                    && m_bytes[pos] != '=')
                 ++pos;
-            while (pos < n && IsAsciiSpace(m_bytes[pos]))
+            while (pos < n && html::IsSpace(m_bytes[pos]))
                 ++pos;
             if (pos >= n || m_bytes[pos] != '=')
                 continue;
             ++pos;
-            while (pos < n && IsAsciiSpace(m_bytes[pos]))
+            while (pos < n && html::IsSpace(m_bytes[pos]))
                 ++pos;
             if (pos < n && (m_bytes[pos] == '"' || m_bytes[pos] == '\'')) {
                 const std::size_t close = m_bytes.find(m_bytes[pos], pos + 1);
@@ -478,7 +471,7 @@ private:
                     break;
                 pos = close + 1;
             } else {
-                while (pos < n && !IsAsciiSpace(m_bytes[pos]) && m_bytes[pos] != '>')
+                while (pos < n && !html::IsSpace(m_bytes[pos]) && m_bytes[pos] != '>')
                     ++pos;
             }
         }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "document/HtmlChars.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/CodePage.h"
@@ -20,17 +21,10 @@ namespace issue {
 
 namespace {
 
+using html::IsAsciiLetter;
+using html::IsSpace;
+
 constexpr std::size_t npos = std::string_view::npos;
-
-[[nodiscard]] bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-[[nodiscard]] bool IsAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 [[nodiscard]] bool IsLetterA(char c)
 {
