@@ -12,6 +12,7 @@
 // the last cut. Only the space (0x20) is a break point. A line may need any number of pieces.
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "framework/CArchive.h"
@@ -47,5 +48,7 @@ void ForEachPiece(std::string_view line, Emit&& emit)
 // Writes the pieces of nLines lines of pLines, each followed by CR LF. No lines, no bytes.
 // Raises what the archive raises.
 void WriteWrappedLines(CArchive& ar, const CString* pLines, int nLines);
+// The same bytes in memory.
+[[nodiscard]] std::string WrappedText(const CString* pLines, int nLines);
 
 }  // namespace textwrap

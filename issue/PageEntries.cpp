@@ -327,11 +327,7 @@ std::vector<PageLink> ReadLinks(std::string_view text, const EntryKeys& keys, st
             continue;
         PageLink link;
         link.nAt = anchor.nAt;
-        if (strSet == charset::kWindows1251) {
-            link.strHref = CString(*anchor.href);
-        } else {
-            link.strHref = CString(FromPageSet(*anchor.href, strSet));
-        }
+        link.strHref = CString(FromPageSet(*anchor.href, strSet));
         link.article = keys.ArticleOf(link.strHref.view());
 
         if (!bNoMoreEndTags && (endTag == npos || endTag < anchor.nEnd)) {
@@ -358,7 +354,7 @@ CString EntryPage::LinkText(const PageLink& link) const
     if (!link.text)
         return {};
     const std::string_view bytes = std::string_view(text).substr(link.text->nBegin, link.text->nEnd - link.text->nBegin);
-    return strSet == charset::kWindows1251 ? CString(bytes) : CString(FromPageSet(bytes, strSet));
+    return CString(FromPageSet(bytes, strSet));
 }
 
 std::string EntryPage::Replaced(std::span<const SpanReplacement> replacements) const

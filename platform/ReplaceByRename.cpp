@@ -29,6 +29,8 @@ namespace {
 void RemoveStaleTemps(const std::string& strFolderNative, const std::string& strBaseUtf8,
                       const std::vector<std::string>* pScanned)
 {
+    if (pScanned && pScanned->empty())
+        return;
     const Fd folder(::open(strFolderNative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.ok())
         return;

@@ -110,13 +110,7 @@ void CKorvalentView::OnInitialUpdate()
     const auto* pDoc = dynamic_cast<const CKorvalentDoc*>(GetDocument());
     if (!pDoc || pDoc->GetPathName().IsEmpty())
         return;
-    std::string text;
-    for (int i = 0; i < pDoc->m_nLines; ++i) {
-        textwrap::ForEachPiece(pDoc->m_pLines[i].view(), [&text](std::string_view piece) {
-            text += piece;
-            text += textwrap::kLineEnd;
-        });
-    }
+    const std::string text = textwrap::WrappedText(pDoc->m_pLines, pDoc->m_nLines);
     MemoryStream source{text, 0};
     EDITSTREAM es{};
     es.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
